@@ -1,0 +1,75 @@
+#pragma once
+// Console: the 80x25 text window that the dialogue talks to. It holds the
+// screen model, the type-ahead buffer and the line and key rules, and drives
+// a ConsoleDevice beneath it.
+//
+// A break (Ctrl+C, code 3, or SIGINT) or the closing of the window at any
+// wait, or found when input is looked at after a write, throws ConsoleStop.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/console_device.h"
+#include "console/screen.h"
+
+namespace console {
+
+struct ConsoleStop {
+    enum class Reason { Break, Closed };
+    Reason reason;
+};
+
+class Console {
+public:
+    explicit Console(ConsoleDevice& device, std::u32string title);
+
+    // The window opens with the first clearScreen.
+    void clearScreen();
+    void moveCursor(int column, int row);
+    void write(std::u32string_view text);
+    void write(std::string_view asciiOrUtf8);  // decoded as UTF-8
+    void lineBreak();
+
+    // Collects typed characters until Enter: each character 32 and above is
+    // echoed and kept, up to 126; Backspace removes the last kept one and
+    // writes a backspace; other control keys are ignored; Enter moves to
+    // column 1 of the next row. With `endAtCtrlZ`, a Ctrl+Z (26) also ends the
+    // line and sets *endedByCtrlZ (used when a list is typed into the window).
+    std::u32string readLine(bool endAtCtrlZ = false, bool* endedByCtrlZ = nullptr);
+    // The next typed character, without echo, waiting until there is one.
+    char32_t readKey();
+
+    // Shows the run-time error report as a modal message; returns once it is
+    // dismissed.
+    void showReport(std::u32string_view text);
+    // After a break: the title becomes "(Inactive <title>)", break keys have
+    // no effect, and this returns once the window is closed (any other key,
+    // a hang-up or SIGTERM).
+    void holdInactive();
+    // Removes the window.
+    void close();
+
+    const Screen& screen() const { return screen_; }
+
+    static constexpr std::size_t kTypeAhead = 64;
+    static constexpr std::size_t kLineLimit = 126;
+
+private:
+    void afterWrite();       // refreshes at most ~30 times a second, looks at input
+    void refresh();          // draws and takes pending input into the buffer
+    void takePending();      // moves pending device input into the buffer
+    char32_t waitCharacter();
+
+    ConsoleDevice& device_;
+    std::u32string title_;
+    Screen screen_;
+    std::deque<char32_t> typeAhead_;
+    bool open_ = false;
+    std::chrono::steady_clock::time_point lastRefresh_{};
+    std::uint32_t writesSinceClock_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,37 @@
+#pragma once
+// The device under the console: the controlling terminal in the programs,
+// a scripted one in tests. The console's rules are written once, above it.
+
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+struct InputEvent {
+    enum class Kind { None, Character, Break, Closed };
+    Kind kind = Kind::None;
+    char32_t character = 0;
+};
+
+class ConsoleDevice {
+public:
+    virtual ~ConsoleDevice() = default;
+    // The window appears: alternate screen, raw input, the given title.
+    virtual void open(std::u32string_view title) = 0;
+    // Shows the screen (only rows changed since the last draw need go out),
+    // sounds `bells` bells, and places the visible cursor.
+    virtual void draw(Screen& screen, int bells) = 0;
+    // The next input event. With `wait` it blocks until there is one;
+    // without, it returns Kind::None when nothing is pending.
+    virtual InputEvent next(bool wait) = 0;
+    virtual void setTitle(std::u32string_view title) = 0;
+    // The modal report over the screen; returns when it is dismissed (Enter,
+    // Space or Esc) or the window is closed.
+    virtual void showReport(std::u32string_view text) = 0;
+    // The window goes: main screen, modes, title and cursor as they were.
+    virtual void close() = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,45 @@
+#pragma once
+// TextOutput: the result file as text lines, each ended by CR LF.
+//
+// Bytes go out in blocks of 128; close writes out the rest. On a character
+// device what each write produced goes out at once. The destructor never
+// writes: a run that stops early leaves only what was already written out.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "kml/byte_sink.h"
+
+namespace kml {
+
+class TextOutput {
+public:
+    TextOutput();
+    ~TextOutput();
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    // Creates the named file, or empties it; an empty name means standard
+    // output. Failures stop with the mapped system error number.
+    void create(const std::string& name);
+    void createOn(std::unique_ptr<ByteSink> sink);
+
+    void write(std::string_view text);
+    void write(const char* begin, const char* end) { write(std::string_view(begin, std::size_t(end - begin))); }
+    void lineEnd() { write("\r\n"); }
+    void close();
+
+    static constexpr std::size_t kBlock = 128;
+
+private:
+    void writeOut();
+
+    std::unique_ptr<ByteSink> sink_;
+    char block_[kBlock];
+    std::size_t filled_ = 0;
+};
+
+}  // namespace kml

@@ -1,0 +1,77 @@
+#pragma once
+// SourceReader: reads a coordinate list, one SourceRecord per call.
+//
+// Bytes: end of data is the physical end or the first byte 26 (Ctrl+Z),
+// which is never consumed. Separators are the bytes 0..32; a token is a
+// maximal run of bytes above 32. A line ends at CR, at LF, or at CR LF.
+// Tokens are taken whole, whatever their length, without being held.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "source/angle_form.h"
+#include "source/byte_supplier.h"
+#include "source/six_byte_real.h"
+#include "source/source_record.h"
+
+namespace source {
+
+class SourceReader {
+public:
+    SourceReader();
+    ~SourceReader();
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+
+    // Opens the named file; an empty name reads standard input. Failure:
+    // RunError with the mapped system error number (opening a directory: 5).
+    void open(const std::string& name);
+    // Reads from a supplier instead of a file (the console, or tests).
+    void openSupplier(std::unique_ptr<ByteSupplier> supplier);
+
+    // True when nothing but separators remains before end of data.
+    bool atEndOfRecords();
+
+    // Reads one record in the given form and skips the rest of its line.
+    // A missing token (end of data inside the record) stops with 106.
+    SourceRecord readRecord(AngleForm form);
+
+    void close();
+
+    // The identity of the open file, for refusing a result that names it;
+    // false when the source is not a file on a device (the console, tests).
+    bool identity(dev_t& device, ino_t& inode) const;
+
+    // The reading steps, public so that they can be tested one by one.
+    std::int32_t readInteger();
+    struct Angle {
+        SixByteReal value;
+        bool minus;  // written with a minus sign (so "-0" counts)
+    };
+    Angle readReal();
+    void skipLine();
+
+private:
+    int peek();          // next byte, or -1 at end of data
+    void refill();
+    void skipSeparators();
+
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::unique_ptr<char[]> buffer_;
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
+    bool physicalEnd_ = false;
+
+    std::unique_ptr<ByteSupplier> supplier_;
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    std::string name_;
+
+    // The six angle parts of the record being read.
+    Angle latDegrees_{}, latMinutes_{}, latSeconds_{};
+    Angle lonDegrees_{}, lonMinutes_{}, lonSeconds_{};
+};
+
+}  // namespace source
