@@ -1,0 +1,133 @@
+#include "kml/text_output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "convert/run_error.h"
+
+namespace kml {
+namespace {
+
+using convert::FailSite;
+
+// The result as a file descriptor: a file created by name, or standard output
+// for an empty name (written to but never closed).
+class FileSink final : public ByteSink {
+public:
+    FileSink(int fd, bool ownsFd, const std::string& name)
+        : fd_(fd), ownsFd_(ownsFd), name_(name) {
+        struct stat st{};
+        if (fstat(fd_, &st) != 0) {
+            const int error = errno;
+            release();
+            convert::fail(convert::systemErrorCode(error, nullptr), FailSite::ResultCreate);
+        }
+        characterDevice_ = S_ISCHR(st.st_mode);
+    }
+
+    ~FileSink() override { release(); }
+
+    void put(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written > 0) {
+                // A pipe or a terminal may take part of it; the rest follows.
+                data += written;
+                size -= std::size_t(written);
+                continue;
+            }
+            if (written == 0) convert::fail(convert::kShortWrite, FailSite::ResultWrite);
+            const int error = errno;
+            if (error == EINTR) continue;
+            // The medium took fewer bytes than given: a full disk, a file at
+            // its size limit or a spent quota.
+            if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+                convert::fail(convert::kShortWrite, FailSite::ResultWrite);
+            convert::fail(convert::systemErrorCode(error, nullptr), FailSite::ResultWrite);
+        }
+    }
+
+    bool immediate() const override { return characterDevice_; }
+
+    void close() override {
+        if (!ownsFd_) return;
+        const int fd = fd_;
+        fd_ = -1;
+        // An interrupted close has still released the descriptor on this
+        // system; calling it again could close someone else's.
+        if (::close(fd) != 0 && errno != EINTR)
+            convert::fail(convert::systemErrorCode(errno, name_.c_str()), FailSite::ResultClose);
+    }
+
+private:
+    void release() {
+        if (ownsFd_ && fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_;
+    bool ownsFd_;
+    bool characterDevice_ = false;
+    std::string name_;
+};
+
+}  // namespace
+
+TextOutput::TextOutput() = default;
+
+// Only releases the destination: bytes still in the block are dropped, so a
+// run that stops leaves exactly what had already gone out.
+TextOutput::~TextOutput() = default;
+
+void TextOutput::create(const std::string& name) {
+    if (name.empty()) {
+        createOn(std::make_unique<FileSink>(STDOUT_FILENO, false, name));
+        return;
+    }
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) convert::fail(convert::systemErrorCode(errno, name.c_str()), FailSite::ResultCreate);
+    createOn(std::make_unique<FileSink>(fd, true, name));
+}
+
+void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
+    sink_ = std::move(sink);
+    filled_ = 0;
+}
+
+void TextOutput::write(std::string_view text) {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        const std::size_t room = kBlock - filled_;
+        const std::size_t part = size < room ? size : room;
+        std::memcpy(block_ + filled_, data, part);
+        filled_ += part;
+        data += part;
+        size -= part;
+        if (filled_ == kBlock) writeOut();
+    }
+    if (filled_ > 0 && sink_->immediate()) writeOut();
+}
+
+void TextOutput::close() {
+    writeOut();
+    sink_->close();
+    sink_.reset();
+}
+
+void TextOutput::writeOut() {
+    if (filled_ == 0) return;
+    // The block counts as gone even when the sink fails: the run stops then,
+    // and nothing may try to write it a second time.
+    const std::size_t size = filled_;
+    filled_ = 0;
+    sink_->put(block_, size);
+}
+
+}  // namespace kml
