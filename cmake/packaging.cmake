@@ -1,0 +1,50 @@
+# Install layout and the Debian package.
+#
+#   cmake --install BUILD [--prefix DIR]   programs in bin, pages in share/man/man1
+#   cd BUILD && cpack -G DEB               the .deb, installing under /usr
+#
+# The programs install themselves (programs/CMakeLists.txt); this file adds
+# the manual pages and the package description.
+
+include(GNUInstallDirs)
+
+install(FILES
+    ${PROJECT_SOURCE_DIR}/man/dotsmith.1
+    ${PROJECT_SOURCE_DIR}/man/tracesmith.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME coordinate-kml)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "turn lists of surveyed points into KML documents")
+set(CPACK_PACKAGE_CONTACT
+    "Coordinate KML maintainers <maintainers@users.noreply.c-seed-c7e4ac52.example>"
+    CACHE STRING "Maintainer named in the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The long description; CPack puts the summary above it as the first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Two interactive terminal programs read a plain-text list of surveyed
+points (identifier, latitude, longitude; decimal degrees, degrees and
+minutes, or degrees, minutes and seconds) and write a KML document that a
+globe or map viewer can load. dotsmith writes a placemark point for every
+record, tracesmith one line string through all of them. The dialogue is in
+Bulgarian, on an 80x25 console on the terminal.")
+
+# The library versions the programs need are read off the built binaries
+# where the tool for it is present; otherwise the two libraries are named
+# plainly, at the versions that tool finds on a Debian 12 build.
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12)")
+endif()
+
+include(CPack)
