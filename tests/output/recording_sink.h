@@ -1,0 +1,58 @@
+#pragma once
+// Test helpers for the result file: a sink that records what reaches it, and
+// a temporary directory removed with everything in it.
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kml/byte_sink.h"
+
+namespace output_support {
+
+// Records every piece handed to it, as the file would receive it.
+struct SinkLog {
+    std::vector<std::string> pieces;
+    bool closed = false;
+    std::string all() const {
+        std::string bytes;
+        for (const auto& p : pieces) bytes += p;
+        return bytes;
+    }
+};
+
+class RecordingSink final : public kml::ByteSink {
+public:
+    RecordingSink(SinkLog& log, bool immediate) : log_(log), immediate_(immediate) {}
+    void put(const char* data, std::size_t size) override { log_.pieces.emplace_back(data, size); }
+    bool immediate() const override { return immediate_; }
+    void close() override { log_.closed = true; }
+
+private:
+    SinkLog& log_;
+    bool immediate_;
+};
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/output_test.XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace output_support
