@@ -6,11 +6,13 @@
 // maximal run of bytes above 32. A line ends at CR, at LF, or at CR LF.
 // Tokens are taken whole, whatever their length, without being held.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
 
+#include "convert/run_error.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
 #include "source/six_byte_real.h"
@@ -54,20 +56,29 @@ public:
     void skipLine();
 
 private:
-    int peek();          // next byte, or -1 at end of data
-    void refill();
+    // The next byte, or -1 at end of data (the physical end or a byte 26).
+    int peek() {
+        if (pos_ == end_ && !refill()) return -1;
+        const unsigned char c = static_cast<unsigned char>(*pos_);
+        return c == kEndOfFile ? -1 : c;
+    }
+    void advance() { ++pos_; }
+    bool refill();
     void skipSeparators();
+    bool tokenContinues() { const int c = peek(); return c > ' '; }
+    void expectToken();
+    bool readIntegerSyntax(std::int32_t& value);
 
+    static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;
+
     std::unique_ptr<char[]> buffer_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
     bool physicalEnd_ = false;
 
     std::unique_ptr<ByteSupplier> supplier_;
-    int fd_ = -1;
-    bool ownsFd_ = false;
-    std::string name_;
+    int fd_ = -1;  // the open file, for its identity; -1 for a supplier
 
     // The six angle parts of the record being read.
     Angle latDegrees_{}, latMinutes_{}, latSeconds_{};

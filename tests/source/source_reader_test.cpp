@@ -1,0 +1,282 @@
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "convert/run_error.h"
+#include "kml/number_text.h"
+#include "source/source_reader.h"
+#include "support/memory_source.h"
+
+namespace {
+
+using convert::FailSite;
+using convert::RunError;
+using source::AngleForm;
+using source::SourceReader;
+using testing_support::openText;
+
+std::string fixed6(source::SixByteReal v) {
+    char buffer[kml::kNumberTextCapacity];
+    return std::string(buffer, kml::formatFixed(buffer, v, 6));
+}
+
+// Runs `read` and returns the RunError code it stopped with, or -1.
+template <typename F>
+int errorCode(F read, FailSite* site = nullptr) {
+    try {
+        read();
+    } catch (const RunError& e) {
+        if (site) *site = e.site;
+        return e.code;
+    }
+    return -1;
+}
+
+// Every list test runs twice: in one piece, and handed over byte by byte.
+class ByPiece : public ::testing::TestWithParam<std::size_t> {
+protected:
+    struct Point {
+        std::int32_t id;
+        std::string lat, lon;
+        bool operator==(const Point&) const = default;
+        friend void PrintTo(const Point& p, std::ostream* os) { *os << p.id << " " << p.lat << " " << p.lon; }
+    };
+    std::vector<Point> readAll(const std::string& text, AngleForm form) {
+        SourceReader reader;
+        openText(reader, text, GetParam());
+        std::vector<Point> points;
+        while (!reader.atEndOfRecords()) {
+            const auto r = reader.readRecord(form);
+            points.push_back({r.id, fixed6(r.lat), fixed6(r.lon)});
+        }
+        return points;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ByPiece, ::testing::Values(std::size_t(1) << 20, std::size_t(1)));
+
+TEST_P(ByPiece, LineEndsOfEveryKindEndALine) {
+    const std::vector<Point> two = {{1, "42.500000", "23.250000"}, {2, "-1.000000", "2.000000"}};
+    for (const char* text : {"1 42.5 23.25\r\n2 -1 2\r\n", "1 42.5 23.25\n2 -1 2\n", "1 42.5 23.25\r2 -1 2\r",
+                             "1 42.5 23.25\n2 -1 2", "1\t42.5\t23.25\r\n\r\n\n  \n2 -1 2\r\n   \r\n"})
+        EXPECT_EQ(readAll(text, AngleForm::DecimalDegrees), two) << text;
+}
+
+TEST_P(ByPiece, RecordsTakeMissingTokensFromLaterLinesAndSkipTheRest) {
+    EXPECT_EQ(readAll("1 2\n3\n4 5 6\n", AngleForm::DecimalDegrees),
+              (std::vector<Point>{{1, "2.000000", "3.000000"}, {4, "5.000000", "6.000000"}}));
+    EXPECT_EQ(readAll("1 2 3 extra words, 9 9\n4 5 6 7\n", AngleForm::DecimalDegrees),
+              (std::vector<Point>{{1, "2.000000", "3.000000"}, {4, "5.000000", "6.000000"}}));
+}
+
+TEST_P(ByPiece, EndOfDataIsThePhysicalEndOrTheFirstCtrlZ) {
+    const std::vector<Point> one = {{1, "2.000000", "3.000000"}};
+    EXPECT_EQ(readAll("1 2 3\r\n\x1A" "4 5 6\r\n", AngleForm::DecimalDegrees), one);
+    EXPECT_EQ(readAll("1 2 3\x1A", AngleForm::DecimalDegrees), one);
+    EXPECT_EQ(readAll("1 2 3", AngleForm::DecimalDegrees), one);
+    EXPECT_EQ(readAll("1 2 3\r\n \t\r\n\r\n", AngleForm::DecimalDegrees), one);
+    EXPECT_TRUE(readAll("", AngleForm::DecimalDegrees).empty());
+    EXPECT_TRUE(readAll("\x1A", AngleForm::DecimalDegrees).empty());
+    EXPECT_TRUE(readAll(" \r\n\n\t \x1A 1 2 3", AngleForm::DecimalDegrees).empty());
+    // Control bytes other than Ctrl+Z are separators.
+    EXPECT_EQ(readAll(std::string("\0\x01 1\x7 2\x1B" "3\x1F", 10), AngleForm::DecimalDegrees), one);
+}
+
+TEST_P(ByPiece, AListCutShortInsideARecordIsAnError) {
+    for (const char* text : {"1 2", "1 2 3\n4", "1 42 30 23\n"}) {
+        SourceReader reader;
+        openText(reader, text, GetParam());
+        FailSite site{};
+        const AngleForm form = std::string(text).size() > 8 ? AngleForm::DegreesDecimalMinutes : AngleForm::DecimalDegrees;
+        EXPECT_EQ(errorCode([&] { while (!reader.atEndOfRecords()) reader.readRecord(form); }, &site), 106) << text;
+        EXPECT_EQ(site, FailSite::SourceCutShort) << text;
+    }
+}
+
+TEST_P(ByPiece, AnglesInPartsComposeWithTheSignOfAnyPart) {
+    EXPECT_EQ(readAll("1 42 30 23 15\n"
+                      "2 -23 30 -0 30\n"
+                      "3 -23 -30 0 -30\n"
+                      "4 +5 1.5 -0 0\n",  // a zero angle stays zero
+                      AngleForm::DegreesDecimalMinutes),
+              (std::vector<Point>{{1, "42.500000", "23.250000"},
+                                  {2, "-23.500000", "-0.500000"},
+                                  {3, "-23.500000", "-0.500000"},
+                                  {4, "5.025000", "0.000000"}}));
+    EXPECT_EQ(readAll("1 42 41 54.72 23 19 12.5\n"
+                      "2 115 28 16.275 -115 28 16.275\n"
+                      "3 0 0 -1 0 -0 36\n",
+                      AngleForm::DegreesMinutesSeconds),
+              (std::vector<Point>{{1, "42.698533", "23.320139"},
+                                  // A composition held in doubles would end in 187.
+                                  {2, "115.471188", "-115.471188"},
+                                  {3, "-0.000278", "-0.010000"}}));
+}
+
+TEST_P(ByPiece, TokensAreTakenWholeWhateverTheirLength) {
+    const std::string longId = std::string(39, '0') + "1";
+    const std::string longAngle = std::string(69, '0') + "7";
+    const std::string longFraction = "0." + std::string(4000, '0') + "1E4000";  // 0.1
+    const std::string tinyFraction = "0." + std::string(20000, '0') + "5";      // k needs several reductions
+    EXPECT_EQ(readAll(longId + " " + longAngle + " " + longFraction + "\n" + "2 " + tinyFraction + " 1\n",
+                      AngleForm::DecimalDegrees),
+              (std::vector<Point>{{1, "7.000000", "0.100000"}, {2, "0.000000", "1.000000"}}));
+}
+
+TEST_P(ByPiece, ByteAfterALongTokenStillCounts) {
+    SourceReader reader;
+    openText(reader, "1 " + std::string("1") + std::string(63, '0') + "x 2\n", GetParam());
+    EXPECT_EQ(errorCode([&] { reader.readRecord(AngleForm::DecimalDegrees); }), 106);
+}
+
+struct IntegerCase {
+    const char* token;
+    std::int64_t value;  // or -1000000000000 for "refused with 106"
+};
+constexpr std::int64_t kRefused = -1000000000000;
+
+class IntegerSyntax : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(IntegerSyntax, ReadsOrRefuses) {
+    const IntegerCase& c = GetParam();
+    SourceReader reader;
+    openText(reader, std::string(c.token) + " ");
+    std::int64_t got = kRefused;
+    FailSite site{};
+    const int code = errorCode([&] { got = reader.readInteger(); }, &site);
+    if (c.value == kRefused) {
+        EXPECT_EQ(code, 106) << c.token;
+        EXPECT_EQ(site, FailSite::SourceInteger) << c.token;
+    } else {
+        EXPECT_EQ(code, -1) << c.token;
+        EXPECT_EQ(got, c.value) << c.token;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, IntegerSyntax,
+    ::testing::Values(IntegerCase{"7", 7}, IntegerCase{"007", 7}, IntegerCase{"+5", 5}, IntegerCase{"-12", -12},
+                      IntegerCase{"$1F", 31}, IntegerCase{"$1f", 31}, IntegerCase{"-$10", -16},
+                      IntegerCase{"$FFFFFFFF", -1}, IntegerCase{"$80000000", INT32_MIN},
+                      IntegerCase{"2147483647", INT32_MAX}, IntegerCase{"-2147483647", -INT32_MAX},
+                      IntegerCase{"2147483648", kRefused}, IntegerCase{"-2147483648", kRefused},
+                      IntegerCase{"$100000000", kRefused}, IntegerCase{"$", kRefused}, IntegerCase{"+", kRefused},
+                      IntegerCase{"-", kRefused}, IntegerCase{"id", kRefused}, IntegerCase{"12a", kRefused},
+                      IntegerCase{"1.0", kRefused}, IntegerCase{"1,", kRefused}, IntegerCase{"$G", kRefused},
+                      IntegerCase{"++1", kRefused}, IntegerCase{"1E3", kRefused}));
+
+struct RealCase {
+    const char* token;
+    const char* text;  // formatFixed with 6 decimals, or nullptr when refused
+    int code;          // 106 or 205 when refused
+};
+
+class RealSyntax : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealSyntax, ReadsStoresOrRefuses) {
+    const RealCase& c = GetParam();
+    SourceReader reader;
+    openText(reader, std::string(c.token) + "\r\n");
+    std::string got;
+    const int code = errorCode([&] { got = fixed6(reader.readReal().value); });
+    if (c.text) {
+        EXPECT_EQ(code, -1) << c.token;
+        EXPECT_EQ(got, c.text) << c.token;
+    } else {
+        EXPECT_EQ(code, c.code) << c.token;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, RealSyntax,
+    ::testing::Values(
+        RealCase{"42.5", "42.500000", 0}, RealCase{"-42.5", "-42.500000", 0}, RealCase{"+.5", "0.500000", 0},
+        RealCase{".", "0.000000", 0}, RealCase{"5.", "5.000000", 0}, RealCase{".5", "0.500000", 0},
+        RealCase{"-0", "0.000000", 0}, RealCase{"25e-1", "2.500000", 0}, RealCase{"1.5E3", "1500.000000", 0},
+        RealCase{"1E+2", "100.000000", 0}, RealCase{"1e$10", "10000000000000000.000000", 0},
+        RealCase{"1E$FFFFFFFF", "0.100000", 0}, RealCase{".E3", "0.000000", 0},
+        RealCase{"1E37", " 9.99999999999724758E+0036", 0}, RealCase{"1E-4998", "0.000000", 0},
+        RealCase{"1E-39", "0.000000", 0},
+        RealCase{"+", nullptr, 106}, RealCase{"-", nullptr, 106}, RealCase{"E5", nullptr, 106},
+        RealCase{"-e5", nullptr, 106}, RealCase{"1E", nullptr, 106}, RealCase{"1E+", nullptr, 106},
+        RealCase{"42,5", nullptr, 106}, RealCase{"1..2", nullptr, 106}, RealCase{"1.2.3", nullptr, 106},
+        RealCase{"1E5.5", nullptr, 106}, RealCase{"lat", nullptr, 106}, RealCase{"1E4999", nullptr, 106},
+        RealCase{"1E-4999", nullptr, 106}, RealCase{"1E4998", nullptr, 106}, RealCase{"$10", nullptr, 106},
+        RealCase{"1.8E38", nullptr, 205}, RealCase{"2E38", nullptr, 205}, RealCase{"-1.8E38", nullptr, 205}));
+
+TEST(RealSyntax, SmallestMagnitudesAroundTheLeastStoredValue) {
+    for (const char* token : {"3E-39", "1E37", "1.7E38"}) {
+        SourceReader reader;
+        openText(reader, token);
+        EXPECT_FALSE(reader.readReal().value.isZero()) << token;
+    }
+    SourceReader reader;
+    openText(reader, "-0 0 -0.0");
+    EXPECT_TRUE(reader.readReal().minus);
+    EXPECT_FALSE(reader.readReal().minus);
+    EXPECT_TRUE(reader.readReal().minus);
+}
+
+TEST(ReaderErrors, AHeaderLineStopsAtItsFirstWord) {
+    SourceReader reader;
+    openText(reader, "id lat lon\r\n1 42.5 23.25\r\n");
+    FailSite site{};
+    EXPECT_EQ(errorCode([&] { reader.readRecord(AngleForm::DecimalDegrees); }, &site), 106);
+    EXPECT_EQ(site, FailSite::SourceInteger);
+}
+
+class ReaderFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    int openCode(const std::string& name) {
+        SourceReader reader;
+        return errorCode([&] { reader.open(name); });
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(ReaderFiles, OpenFailuresCarryTheSystemsNumbers) {
+    std::ofstream(dir_ / "plain") << "1 2 3\n";
+    EXPECT_EQ(openCode((dir_ / "missing.txt").string()), 2);
+    EXPECT_EQ(openCode((dir_ / "no-such-dir" / "list.txt").string()), 3);
+    EXPECT_EQ(openCode((dir_ / "plain" / "list.txt").string()), 3);
+    EXPECT_EQ(openCode(dir_.string()), 5);
+}
+
+TEST_F(ReaderFiles, ReadsANamedFileInLargeBlocksAndKnowsItsIdentity) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += std::to_string(i) + " 42.5 -23.25\r\n";  // several blocks
+    std::ofstream(dir_ / "big.txt", std::ios::binary) << text;
+    SourceReader reader;
+    reader.open((dir_ / "big.txt").string());
+    dev_t device{};
+    ino_t inode{};
+    ASSERT_TRUE(reader.identity(device, inode));
+    struct stat st{};
+    ASSERT_EQ(::stat((dir_ / "big.txt").c_str(), &st), 0);
+    EXPECT_EQ(device, st.st_dev);
+    EXPECT_EQ(inode, st.st_ino);
+    std::int32_t last = -1;
+    int count = 0;
+    while (!reader.atEndOfRecords()) {
+        const auto r = reader.readRecord(AngleForm::DecimalDegrees);
+        EXPECT_EQ(r.id, last + 1);
+        last = r.id;
+        ++count;
+    }
+    EXPECT_EQ(count, 30000);
+    reader.close();
+}
+
+}  // namespace
