@@ -52,11 +52,15 @@ def _set_window_size(fd, rows, columns):
 def converse(measure, program, source, result, key, timeout=900.0, rows=25, columns=80):
     """Runs `program` through its dialogue; returns what it cost.
 
+    `program` is a path, or a command line as a list (a program under a
+    profiler, say).
+
     The result: wall, user, system and CPU seconds, peak resident memory in
     KiB, the exit code, the bytes the terminal received in all and while
     converting (from the key to the closing line), and the seconds the
     conversion took as seen on the terminal.
     """
+    command = [program] if isinstance(program, str) else list(program)
     report_fd, report = tempfile.mkstemp(prefix="bench-measure-", suffix=".txt")
     os.close(report_fd)
     environment = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -64,7 +68,7 @@ def converse(measure, program, source, result, key, timeout=900.0, rows=25, colu
     if pid == 0:
         try:
             _set_window_size(0, rows, columns)
-            os.execve(measure, [measure, report, program], environment)
+            os.execve(measure, [measure, report, *command], environment)
         finally:
             os._exit(127)
 
@@ -133,7 +137,7 @@ def converse(measure, program, source, result, key, timeout=900.0, rows=25, colu
         os.unlink(report)
     if step < len(steps) or len(fields) != 5:
         code = os.waitstatus_to_exitcode(status)
-        raise DialogueError(f"{os.path.basename(program)} ended (exit {code}) at step {step} "
+        raise DialogueError(f"{os.path.basename(command[0])} ended (exit {code}) at step {step} "
                             f"of the dialogue: {_screen_text(pending)[-300:]!r}")
     wall, user, system = (float(f) for f in fields[:3])
     return {
