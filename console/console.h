@@ -5,6 +5,7 @@
 //
 // A break (Ctrl+C, code 3, or SIGINT) or the closing of the window at any
 // wait, or found when input is looked at after a write, throws ConsoleStop.
+// A character 3 from the device is a break whatever the device calls it.
 
 #include <chrono>
 #include <cstdint>
@@ -37,7 +38,10 @@ public:
     // echoed and kept, up to 126; Backspace removes the last kept one and
     // writes a backspace; other control keys are ignored; Enter moves to
     // column 1 of the next row. With `endAtCtrlZ`, a Ctrl+Z (26) also ends the
-    // line and sets *endedByCtrlZ (used when a list is typed into the window).
+    // line, moving the cursor as Enter does, and sets *endedByCtrlZ (used when
+    // a list is typed into the window). Characters that wait in the
+    // type-ahead buffer come first; after them, keys are taken as they
+    // arrive, so a pasted name arrives whole.
     std::u32string readLine(bool endAtCtrlZ = false, bool* endedByCtrlZ = nullptr);
     // The next typed character, without echo, waiting until there is one.
     char32_t readKey();
@@ -60,6 +64,7 @@ public:
 private:
     void afterWrite();       // refreshes at most ~30 times a second, looks at input
     void refresh();          // draws and takes pending input into the buffer
+    void draw();             // shows the screen model on the device
     void takePending();      // moves pending device input into the buffer
     char32_t waitCharacter();
 

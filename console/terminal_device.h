@@ -7,6 +7,7 @@
 // saved modes are restored at close, on SIGTERM and SIGHUP (which end the
 // program with exit code 255), at std::terminate and at a crash.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,24 @@
 #include "console/console_device.h"
 
 namespace console {
+
+// One step of reading the terminal's input bytes.
+struct TerminalKey {
+    enum class Kind {
+        Character,   // `character` was typed
+        Break,       // Ctrl+C
+        Swallowed,   // a key that types no character (arrows, function keys)
+        Unfinished,  // the bytes so far may still become a longer sequence
+    };
+    Kind kind;
+    char32_t character;
+    std::size_t length;  // bytes used; 0 when Unfinished
+};
+
+// Decodes the key at the front of `bytes` (not empty). `waitedEnough` says
+// that no more bytes came within the short wait after an unfinished start,
+// which then stands for what it is: a lone Esc is 27.
+TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough);
 
 class TerminalDevice final : public ConsoleDevice {
 public:
@@ -39,32 +58,28 @@ public:
 private:
     explicit TerminalDevice(int fd);
 
-    struct Size {
-        int rows;
-        int columns;
-    };
-    enum class Partial { None, Pending, Expired };
-
-    bool readAvailable(int timeoutMs);  // false once the terminal is gone
-    bool decodeOne(InputEvent& event, bool expired);
-    Partial partialState() const;
+    bool decodeAvailable(InputEvent& event);
+    void waitForInput(int timeoutMs);
     void takeSignals();
     void querySize();
     void repaint();
-    void drawRow(std::string& out, int row) const;
-    void placeCursor(std::string& out) const;
-    void drawReportBox(std::string& out, std::u32string_view text) const;
+    void appendRow(std::string& out, int row) const;
+    void appendCursor(std::string& out) const;
+    void appendReportBox(std::string& out, std::u32string_view text) const;
     void put(const std::string& bytes);
 
     int fd_;
     bool open_ = false;
     bool gone_ = false;  // the terminal hung up or failed: every wait ends
-    Size size_{25, 80};
-    std::u32string shown_;  // the 80x25 cells as last drawn, row by row
+    int rows_ = 25;      // the terminal's size, which may differ from 80x25
+    int columns_ = 80;
+    std::u32string shown_;  // the 80x25 cells as last drawn, row after row
     int cursorColumn_ = 1;
     int cursorRow_ = 1;
-    std::string input_;  // bytes read but not yet decoded
-    long long partialSince_ = 0;  // when an incomplete sequence began, in ms
+    bool cursorPlaced_ = false;
+    std::string input_;            // bytes read but not yet decoded
+    long long partialSince_ = -1;  // when an unfinished sequence was first seen (ms)
+    unsigned long long repaints_ = 0;
 };
 
 }  // namespace console

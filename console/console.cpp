@@ -1,0 +1,182 @@
+#include "console/console.h"
+
+#include <utility>
+
+#include "console/utf8.h"
+
+namespace console {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// About 30 refreshes a second: often enough to follow the count and to stop
+// within a moment of a break, rarely enough not to hold a large list back.
+constexpr Clock::duration kRefreshInterval = std::chrono::milliseconds(1000) / 30;
+// The clock is looked at only every so many writes: the count is written
+// once per record, millions of times in a run.
+constexpr std::uint32_t kWritesPerClockLook = 16;
+
+constexpr char32_t kBreakKey = 3;   // Ctrl+C
+constexpr char32_t kBackspace = 8;
+constexpr char32_t kEnter = 13;
+constexpr char32_t kCtrlZ = 26;
+
+}  // namespace
+
+Console::Console(ConsoleDevice& device, std::u32string title)
+    : device_(device), title_(std::move(title)) {}
+
+void Console::clearScreen() {
+    if (!open_) {
+        device_.open(title_);
+        open_ = true;
+    }
+    screen_.clear();
+    afterWrite();
+}
+
+void Console::moveCursor(int column, int row) { screen_.moveCursor(column, row); }
+
+void Console::write(std::u32string_view text) {
+    screen_.write(text);
+    afterWrite();
+}
+
+void Console::write(std::string_view asciiOrUtf8) {
+    while (!asciiOrUtf8.empty()) {
+        const Utf8Step step = decodeUtf8Step(asciiOrUtf8);
+        if (step.length == 0) {  // cut short at the end of the text
+            screen_.write(kReplacement);
+            break;
+        }
+        screen_.write(step.character);
+        asciiOrUtf8.remove_prefix(step.length);
+    }
+    afterWrite();
+}
+
+void Console::lineBreak() { write(std::u32string_view(U"\r\n")); }
+
+std::u32string Console::readLine(bool endAtCtrlZ, bool* endedByCtrlZ) {
+    if (endedByCtrlZ != nullptr) *endedByCtrlZ = false;
+    std::u32string line;
+    // The echo goes to the screen model only: the device is drawn before each
+    // wait, and input is taken one key at a time, not into the type-ahead.
+    for (;;) {
+        const char32_t c = waitCharacter();
+        if (c == kEnter || (endAtCtrlZ && c == kCtrlZ)) {
+            if (c == kCtrlZ && endedByCtrlZ != nullptr) *endedByCtrlZ = true;
+            screen_.write(U'\r');
+            return line;
+        }
+        if (c == kBackspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                screen_.write(U'\b');
+            }
+        } else if (c >= 32 && line.size() < kLineLimit) {
+            line.push_back(c);
+            screen_.write(c);
+        }
+    }
+}
+
+char32_t Console::readKey() { return waitCharacter(); }
+
+void Console::showReport(std::u32string_view text) {
+    draw();
+    device_.showReport(text);
+}
+
+void Console::holdInactive() {
+    // Only keys pressed from now on may close the window.
+    typeAhead_.clear();
+    device_.setTitle(U"(Inactive " + title_ + U")");
+    draw();
+    for (;;) {
+        const InputEvent event = device_.next(true);
+        switch (event.kind) {
+        case InputEvent::Kind::Closed:
+            return;
+        case InputEvent::Kind::Character:
+            if (event.character != kBreakKey) return;
+            break;
+        case InputEvent::Kind::Break:
+            break;
+        case InputEvent::Kind::None:
+            draw();
+            break;
+        }
+    }
+}
+
+void Console::close() {
+    if (!open_) return;
+    device_.close();
+    open_ = false;
+}
+
+void Console::afterWrite() {
+    if (++writesSinceClock_ < kWritesPerClockLook) return;
+    writesSinceClock_ = 0;
+    if (Clock::now() - lastRefresh_ < kRefreshInterval) return;
+    refresh();
+}
+
+void Console::refresh() {
+    draw();
+    takePending();
+}
+
+void Console::draw() {
+    if (open_) device_.draw(screen_, screen_.takeBells());
+    lastRefresh_ = Clock::now();
+    writesSinceClock_ = 0;
+}
+
+void Console::takePending() {
+    for (;;) {
+        const InputEvent event = device_.next(false);
+        switch (event.kind) {
+        case InputEvent::Kind::None:
+            return;
+        case InputEvent::Kind::Break:
+            throw ConsoleStop{ConsoleStop::Reason::Break};
+        case InputEvent::Kind::Closed:
+            throw ConsoleStop{ConsoleStop::Reason::Closed};
+        case InputEvent::Kind::Character:
+            if (event.character == kBreakKey) throw ConsoleStop{ConsoleStop::Reason::Break};
+            if (typeAhead_.size() < kTypeAhead) typeAhead_.push_back(event.character);
+            break;
+        }
+    }
+}
+
+char32_t Console::waitCharacter() {
+    if (!typeAhead_.empty()) {
+        const char32_t c = typeAhead_.front();
+        typeAhead_.pop_front();
+        return c;
+    }
+    // Keys already there are taken without a draw between them, so a paste
+    // is echoed in one; the screen is drawn before the console blocks.
+    InputEvent event = device_.next(false);
+    for (;;) {
+        switch (event.kind) {
+        case InputEvent::Kind::Break:
+            throw ConsoleStop{ConsoleStop::Reason::Break};
+        case InputEvent::Kind::Closed:
+            throw ConsoleStop{ConsoleStop::Reason::Closed};
+        case InputEvent::Kind::Character:
+            if (event.character == kBreakKey) throw ConsoleStop{ConsoleStop::Reason::Break};
+            return event.character;
+        case InputEvent::Kind::None:
+            draw();
+            event = device_.next(true);
+            break;
+        }
+    }
+}
+
+}  // namespace console
