@@ -24,6 +24,7 @@ import tempfile
 from decimal import Decimal, ROUND_HALF_EVEN
 from fractions import Fraction
 
+sys.dont_write_bytecode = True  # leave no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive  # noqa: E402
 from exact_text import compose, six_decimals  # noqa: E402

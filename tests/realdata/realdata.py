@@ -29,6 +29,7 @@ import xml.etree.ElementTree as ElementTree
 from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # leave no cache files in the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "readback"))
 import drive  # noqa: E402
 from exact_text import compose, six_decimals  # noqa: E402
