@@ -178,11 +178,11 @@ def main():
             source = f"form{form}.txt"
             with open(os.path.join(work, source), "w", newline="") as out:
                 out.write(text)
-            for program in (dotsmith, tracesmith):
-                line_string = os.path.basename(program).startswith("tracesmith")
-                result = f"{os.path.basename(program)}-form{form}.kml"
+            for program, name, line_string in ((dotsmith, "dotsmith", False),
+                                               (tracesmith, "tracesmith", True)):
+                result = f"{name}-form{form}.kml"
                 run = drive.convert(program, source, result, form, work)
-                label = f"{os.path.basename(program)} form {form}"
+                label = f"{name} form {form}"
                 if run.exit_code != 0:
                     failures.append(f"{label}: exit code {run.exit_code}, report {run.report}")
                     continue
