@@ -1,0 +1,183 @@
+"""Faults of the files: a result that cannot take the document, sources and
+results that cannot be opened, a result that is the source under another
+name, and a result pipe whose reader has gone. Each checks the exit code,
+the report and what became of the files."""
+
+import errno
+import os
+import subprocess
+import threading
+import unittest
+
+import support
+from support import FaultTestCase
+
+RECORD_COUNT = 3000
+LIST = b"".join(b"%d 42.5 23.25\r\n" % n for n in range(1, RECORD_COUNT + 1))
+POINTS = [(str(n), "23.250000", "42.500000") for n in range(1, RECORD_COUNT + 1)]
+
+
+class FullResultTest(FaultTestCase):
+    """The result cannot take the whole document: the run stops with 101,
+    the result holds a beginning of the document, the source is untouched."""
+
+    def test_file_size_limit_reached(self):
+        # One limit inside a 128-byte block (a write puts only part of its
+        # bytes on the medium), one on a block boundary (a write puts none).
+        for limit in (10000, 128 * 128):
+            with self.case(limit=limit):
+                self.write_file("list.txt", LIST)
+                before = self.snapshot("list.txt")
+                run, _ = self.start_launched("dotsmith", file_size_limit=limit)
+                self.answer_until_conversion(run, "list.txt", "list.kml")
+                self.assertReport(run, 101)
+                self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
+                self.assertLessEqual(os.path.getsize(self.path("list.kml")), limit)
+                self.assertCutDocument("list.kml", "dotsmith", POINTS)
+
+    def test_disk_full(self):
+        mount_point = self.path("small")
+        os.mkdir(mount_point)
+        # 64 KiB holds about 600 of the 3000 placemarks.
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0777", "tmpfs", mount_point],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a small file system here: " + done.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", mount_point], capture_output=True)
+        # The cleanups run last first: end the runs before unmounting.
+        self.addCleanup(self.finish_runs)
+        for program in ("dotsmith", "tracesmith"):
+            result = "small/%s.kml" % program
+            with self.subTest(program=program):
+                self.write_file("list.txt", LIST * (8 if program == "tracesmith" else 1))
+                before = self.snapshot("list.txt")
+                run = self.start(program)
+                self.answer_until_conversion(run, "list.txt", result)
+                self.assertReport(run, 101)
+                self.finish_runs()
+                self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
+                self.assertCutDocument(result, program,
+                                       POINTS * (8 if program == "tracesmith" else 1))
+                os.unlink(self.path(result))
+
+    def test_character_device_that_is_full(self):
+        # Not a disk file: the system's own reason, ENOSPC, is the code.
+        self.write_file("list.txt", LIST)
+        before = self.snapshot("list.txt")
+        run = self.start("dotsmith")
+        self.answer_until_conversion(run, "list.txt", "/dev/full")
+        self.assertReport(run, errno.ENOSPC)
+        self.assertEqual(self.snapshot("list.txt"), before)
+
+
+class PipeResultTest(FaultTestCase):
+
+    def test_reader_of_the_result_pipe_gone(self):
+        # An empty result name writes to standard output, here a pipe whose
+        # only reader opens it and goes at once: the write fails with EPIPE,
+        # which must be reported, not end the program by SIGPIPE.
+        self.write_file("list.txt", LIST)
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        reader = threading.Thread(target=lambda: open(fifo, "rb").close())
+        reader.start()
+        run = self.start("dotsmith", stdout=fifo)
+        reader.join(support.harness.TIMEOUT)
+        self.assertFalse(reader.is_alive(), "the pipe was never opened for writing")
+        self.answer_until_conversion(run, "list.txt", "")
+        self.assertReport(run, errno.EPIPE)
+        self.assertEqual(self.read_file("list.txt"), LIST)
+
+
+class OpenFaultTest(FaultTestCase):
+    """Sources and results that cannot be opened end the run with the mapped
+    code, before the next step of the dialogue, and touch no file."""
+
+    def test_source_that_cannot_be_read(self):
+        # (what is wrong, the name typed, the code, needs permission bits)
+        cases = [
+            ("no read permission", "locked.txt", 5, True),
+            ("a directory", "folder", 5, False),
+            ("a missing directory on the path", "nowhere/list.txt", 3, False),
+            ("a file used as a directory", "list.txt/list.txt", 3, False),
+        ]
+        for what, name, code, permission in cases:
+            with self.case(what=what):
+                if permission:
+                    self.require_unprivileged()
+                self.write_file("list.txt", LIST)
+                self.write_file("locked.txt", LIST)
+                os.chmod(self.path("locked.txt"), 0)
+                os.mkdir(self.path("folder"))
+                listing = sorted(os.listdir(self.workdir))
+                run, _ = self.start_launched("dotsmith", unprivileged=True)
+                self.give_source(run, name)
+                self.assertReport(run, code)
+                self.assertNotIn(support.expected.RESULT_PROMPT.strip(), run.screen(),
+                                 "the second prompt was shown")
+                self.assertEqual(sorted(os.listdir(self.workdir)), listing, "files were created")
+
+    def test_result_that_cannot_be_created(self):
+        # (what is wrong, the name typed, the code, needs permission bits)
+        cases = [
+            ("a folder without write permission", "shut/list.kml", 5, True),
+            ("an existing file without write permission", "readonly.kml", 5, True),
+            ("a directory", "folder", 5, False),
+            ("a missing directory on the path", "nowhere/list.kml", 3, False),
+            ("a file used as a directory", "list.txt/list.kml", 3, False),
+        ]
+        for what, name, code, permission in cases:
+            with self.case(what=what):
+                if permission:
+                    self.require_unprivileged()
+                self.write_file("list.txt", LIST)
+                self.write_file("readonly.kml", b"keep me\r\n")
+                os.chmod(self.path("readonly.kml"), 0o444)
+                os.mkdir(self.path("folder"))
+                os.mkdir(self.path("shut"))
+                os.chmod(self.path("shut"), 0o555)
+                before = {name: self.snapshot(name) for name in ("list.txt", "readonly.kml")}
+                run, _ = self.start_launched("dotsmith", unprivileged=True)
+                self.give_source(run, "list.txt")
+                self.give_result(run, name)
+                self.assertReport(run, code)
+                self.assertNotIn(support.expected.QUESTION.strip(), run.screen(),
+                                 "the form question was shown")
+                self.assertEqual({name: self.snapshot(name) for name in before}, before,
+                                 "a file was changed")
+                self.assertEqual(os.listdir(self.path("shut")), [])
+                self.assertEqual(os.listdir(self.path("folder")), [])
+
+
+class ResultIsSourceTest(FaultTestCase):
+    """Ways of naming the open source as the result besides those of the
+    end-to-end tests: the run refuses with 5 before the result is created or
+    emptied, and the source stays as it was, bit for bit and in its status."""
+
+    def test_other_names_of_the_source(self):
+        # (how the result names the source, source name typed, result typed)
+        cases = [
+            ("a dot folder before the name", "list.txt", "./list.txt"),
+            ("a folder and back", "list.txt", "sub/../list.txt"),
+            ("a symbolic link to its folder", "list.txt", "folder-link/list.txt"),
+            ("a hard link in another folder", "list.txt", "sub/hard.kml"),
+            ("the real name, the source opened through a link", "link.txt", "list.txt"),
+            ("a doubled slash", "sub/../list.txt", ".//list.txt"),
+        ]
+        for how, source, result in cases:
+            with self.case(how=how):
+                self.write_file("list.txt", LIST)
+                os.mkdir(self.path("sub"))
+                os.symlink(".", self.path("folder-link"))
+                os.symlink("list.txt", self.path("link.txt"))
+                os.link(self.path("list.txt"), self.path("sub/hard.kml"))
+                before = self.snapshot("list.txt")
+                run = self.start("dotsmith")
+                self.give_source(run, source)
+                self.give_result(run, result)
+                self.assertReport(run, 5)
+                self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
+
+
+if __name__ == "__main__":
+    unittest.main()
