@@ -1,0 +1,379 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/console/scripted_device.h"
+
+namespace {
+
+using console::Console;
+using console::ConsoleStop;
+using console_test::ScriptedDevice;
+
+constexpr char32_t kTitle[] = U"/opt/bin/dotsmith";
+
+std::u32string trimmed(const console::Screen& screen, int row) {
+    std::u32string text(screen.rowText(row));
+    while (!text.empty() && text.back() == U' ') text.pop_back();
+    return text;
+}
+
+// Letters a..z over and over, so that order and losses show.
+std::u32string letters(std::size_t n) {
+    std::u32string text;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(U'a' + static_cast<char32_t>(i % 26));
+    return text;
+}
+
+// Writes until the console has refreshed once (it looks at the clock only
+// every so many writes); the refresh is where pending input is taken.
+void writeUntilRefreshed(Console& con, ScriptedDevice& dev) {
+    const int drawsBefore = dev.draws();
+    for (int i = 0; i < 1'000'000 && dev.draws() == drawsBefore; ++i) con.write(U"");
+    ASSERT_GT(dev.draws(), drawsBefore);
+}
+
+class ConsoleTest : public testing::Test {
+protected:
+    ScriptedDevice dev;
+    Console con{dev, kTitle};
+};
+
+// --- opening and closing -------------------------------------------------
+
+TEST_F(ConsoleTest, WindowOpensWithTheFirstClearScreenAndClosesOnce) {
+    con.close();  // nothing open yet
+    EXPECT_EQ(dev.closes(), 0);
+    EXPECT_EQ(dev.opens(), 0);
+
+    con.clearScreen();
+    con.write(U"abc");
+    con.clearScreen();
+    EXPECT_EQ(dev.opens(), 1);
+    ASSERT_EQ(dev.titles().size(), 1u);
+    EXPECT_EQ(dev.titles()[0], kTitle);
+    EXPECT_EQ(trimmed(con.screen(), 1), U"");
+
+    con.close();
+    con.close();
+    EXPECT_EQ(dev.closes(), 1);
+}
+
+TEST_F(ConsoleTest, WritesTextGivenAsUtf8) {
+    con.clearScreen();
+    con.write(std::string_view("Брой: 12"));
+    con.lineBreak();
+    con.write(std::string_view("a\xff" "b\xd0"));  // a stray byte, a sequence cut short
+    EXPECT_EQ(trimmed(con.screen(), 1), U"Брой: 12");
+    EXPECT_EQ(trimmed(con.screen(), 2), U"a\uFFFDb\uFFFD");
+    EXPECT_EQ(con.screen().column(), 5);
+}
+
+TEST_F(ConsoleTest, LineBreakGoesToColumnOneOfTheNextRowAndScrollsAtTheBottom) {
+    con.clearScreen();
+    con.write(U"top");
+    con.moveCursor(30, 25);
+    con.write(U"bottom");
+    con.lineBreak();
+    EXPECT_EQ(con.screen().column(), 1);
+    EXPECT_EQ(con.screen().row(), 25);
+    EXPECT_EQ(trimmed(con.screen(), 24), std::u32string(29, U' ') + U"bottom");
+    EXPECT_EQ(trimmed(con.screen(), 1), U"");
+}
+
+// --- readLine ------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    std::u32string prompt;  // written first, from column 1 of `startRow`
+    int startRow;
+    std::u32string keys;
+    std::u32string want;
+    int column, row;  // cursor afterwards
+    std::vector<std::pair<int, std::u32string>> rows;
+};
+
+const std::u32string kPrompt42 = U"  Приема (id lat lon) от файл (*.txt) ? : ";
+
+const LineCase kLineCases[] = {
+    {"plain", U"> ", 1, U"abc\r", U"abc", 1, 2, {{1, U"> abc"}}},
+    {"blanks are kept", U"", 1, U"  a b  \r", U"  a b  ", 1, 2, {}},
+    {"backspace removes the last", U"", 1, U"abd\bc\r", U"abc", 1, 2, {{1, U"abc"}}},
+    {"backspace on nothing does nothing", U"> ", 1, U"\b\bx\r", U"x", 1, 2, {{1, U"> x"}}},
+    {"control keys are ignored", U"", 1, U"a\x01\x1b\t\n\x1a\x07" U"b\r", U"ab", 1, 2, {{1, U"ab"}}},
+    {"126 kept, the rest neither kept nor echoed", U"", 1,
+     letters(130) + U"\r", letters(126), 1, 3,
+     {{1, letters(80)}, {2, letters(126).substr(80)}, {3, U""}}},
+    {"room again after a backspace at the limit", U"", 1,
+     letters(126) + U"\bYZ\r", letters(125) + U"Y", 1, 3,
+     {{2, letters(125).substr(80) + U"Y"}}},
+    // 38 characters after a 42-character prompt reach column 80: the echo
+    // wraps, and a backspace then cannot erase what stands in column 80.
+    {"backspace after the echo wrapped", kPrompt42, 1,
+     letters(38) + U"\b\r", letters(37), 1, 3,
+     {{1, kPrompt42 + letters(38)}, {2, U""}}},
+    {"enter on row 25 scrolls", U"", 25, U"ab\r", U"ab", 1, 25, {{24, U"ab"}, {25, U""}}},
+    {"non-ASCII characters are kept", U"", 1, U"път/файл.txt\r", U"път/файл.txt", 1, 2, {}},
+};
+
+class ReadLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadLine, FollowsTheRules) {
+    const LineCase& c = GetParam();
+    ScriptedDevice dev;
+    Console con(dev, kTitle);
+    con.clearScreen();
+    con.moveCursor(1, c.startRow);
+    con.write(c.prompt);
+    dev.type(c.keys);
+    EXPECT_EQ(con.readLine(), c.want);
+    EXPECT_EQ(con.screen().column(), c.column);
+    EXPECT_EQ(con.screen().row(), c.row);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmed(con.screen(), row), text) << "row " << row;
+    EXPECT_EQ(dev.pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             }
+                             return name;
+                         });
+
+TEST_F(ConsoleTest, CtrlZEndsALineOnlyWhenAsked) {
+    con.clearScreen();
+    bool endedByCtrlZ = true;
+    dev.type(U"1 2\x1a" U"3\r");
+    EXPECT_EQ(con.readLine(false, &endedByCtrlZ), U"1 23");
+    EXPECT_FALSE(endedByCtrlZ);
+
+    dev.type(U"4 5 6\x1a");
+    EXPECT_EQ(con.readLine(true, &endedByCtrlZ), U"4 5 6");
+    EXPECT_TRUE(endedByCtrlZ);
+    EXPECT_EQ(con.screen().column(), 1);
+    EXPECT_EQ(con.screen().row(), 3);
+
+    dev.type(U"7\r");
+    EXPECT_EQ(con.readLine(true, &endedByCtrlZ), U"7");
+    EXPECT_FALSE(endedByCtrlZ);
+}
+
+// --- readKey -------------------------------------------------------------
+
+TEST_F(ConsoleTest, ReadKeyReturnsEveryCharacterWithoutEcho) {
+    con.clearScreen();
+    con.moveCursor(45, 12);
+    const std::u32string keys(U"1\r\b\x1b\x1a\x07\x00 ж", 9);
+    // One key typed at each wait, so that every wait is drawn.
+    std::size_t typed = 0;
+    dev.onDraw = [&](ScriptedDevice& d, const console::Screen&) {
+        if (typed < keys.size()) d.type(keys.substr(typed++, 1));
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(con.readKey(), keys[i]) << "key " << i;
+    EXPECT_EQ(con.screen().column(), 45);
+    EXPECT_EQ(con.screen().row(), 12);
+    EXPECT_EQ(trimmed(con.screen(), 12), U"");
+    EXPECT_EQ(dev.bells(), 0);
+}
+
+TEST_F(ConsoleTest, KeysTypedAfterEnterAnswerTheNextQuestion) {
+    con.clearScreen();
+    dev.type(U"in.txt\rout.kml\r2");
+    EXPECT_EQ(con.readLine(), U"in.txt");
+    EXPECT_EQ(con.readLine(), U"out.kml");
+    EXPECT_EQ(con.readKey(), U'2');
+}
+
+// --- type-ahead ----------------------------------------------------------
+
+TEST_F(ConsoleTest, WhileBusyOnly64CharactersAreKeptForLater) {
+    con.clearScreen();
+    dev.type(letters(70));
+    writeUntilRefreshed(con, dev);
+    EXPECT_EQ(dev.pending(), 0u);  // all taken from the device, 6 dropped
+    dev.type(U"\r");
+    EXPECT_EQ(con.readLine(), letters(64));
+}
+
+TEST_F(ConsoleTest, TypeAheadComesBeforeLaterKeys) {
+    con.clearScreen();
+    dev.type(U"ab");
+    writeUntilRefreshed(con, dev);
+    dev.type(U"c\r");
+    EXPECT_EQ(con.readLine(), U"abc");
+}
+
+TEST_F(ConsoleTest, APastedNameArrivesWholeDuringAWait) {
+    con.clearScreen();
+    dev.type(letters(126) + U"\r");
+    EXPECT_EQ(con.readLine(), letters(126));
+}
+
+// --- break and close -----------------------------------------------------
+
+struct StopCase {
+    const char* name;
+    std::u32string keysBefore;
+    bool pushBreak;  // otherwise pushClosed, or character 3 in keysBefore
+    bool pushClosed;
+    ConsoleStop::Reason want;
+};
+
+const StopCase kStopCases[] = {
+    {"break event", U"ab", true, false, ConsoleStop::Reason::Break},
+    {"ctrl c typed", U"ab\x03", false, false, ConsoleStop::Reason::Break},
+    {"window closed", U"ab", false, true, ConsoleStop::Reason::Closed},
+};
+
+class Stop : public testing::TestWithParam<StopCase> {
+protected:
+    ConsoleStop::Reason stopAt(const std::function<void(Console&)>& wait) {
+        const StopCase& c = GetParam();
+        ScriptedDevice dev;
+        Console con(dev, kTitle);
+        con.clearScreen();
+        dev.type(c.keysBefore);
+        if (c.pushBreak) dev.pushBreak();
+        if (c.pushClosed) dev.pushClosed();
+        dev.type(U"zz\r");  // never reached
+        try {
+            wait(con);
+        } catch (const ConsoleStop& stop) {
+            EXPECT_EQ(dev.pending(), 3u);
+            return stop.reason;
+        }
+        ADD_FAILURE() << "no stop";
+        return {};
+    }
+};
+
+TEST_P(Stop, EndsReadLine) {
+    EXPECT_EQ(stopAt([](Console& con) { con.readLine(); }), GetParam().want);
+}
+
+TEST_P(Stop, EndsReadKey) {
+    EXPECT_EQ(stopAt([](Console& con) {
+                  for (int i = 0; i < 3; ++i) con.readKey();
+              }),
+              GetParam().want);
+}
+
+TEST_P(Stop, IsFoundAfterWritesAtTheNextRefresh) {
+    EXPECT_EQ(stopAt([](Console& con) {
+                  for (int i = 0; i < 1'000'000; ++i) con.write(U"count");
+              }),
+              GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Stop, testing::ValuesIn(kStopCases),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             }
+                             return name;
+                         });
+
+// --- refreshing ----------------------------------------------------------
+
+TEST_F(ConsoleTest, AMillionCountsAreDrawnAtMostAbout30TimesASecond) {
+    con.clearScreen();
+    const auto start = std::chrono::steady_clock::now();
+    for (int count = 1; count <= 1'000'000; ++count) {
+        con.moveCursor(17, 14);
+        con.write(U"Брой точки: ");
+        con.write(std::string_view(std::to_string(count)));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(dev.draws(), 1);
+    EXPECT_LE(dev.draws(), 2 + static_cast<int>(seconds * 31));
+    // The model holds the last count; the next wait shows it.
+    EXPECT_EQ(trimmed(con.screen(), 14), std::u32string(16, U' ') + U"Брой точки: 1000000");
+    dev.onDraw = [](ScriptedDevice& d, const console::Screen&) { d.type(U"x"); };
+    EXPECT_EQ(con.readKey(), U'x');
+    EXPECT_EQ(dev.drawnRow(14), std::u32string(16, U' ') + U"Брой точки: 1000000");
+    EXPECT_EQ(dev.drawnCursorColumn(), 17 + 12 + 7);
+}
+
+TEST_F(ConsoleTest, ABreakDuringTheConversionStopsWithinARefresh) {
+    con.clearScreen();
+    writeUntilRefreshed(con, dev);  // a refresh has just been made
+    dev.pushBreak();
+    const auto start = std::chrono::steady_clock::now();
+    const int drawsBefore = dev.draws();
+    const auto convert = [this] {
+        for (;;) {
+            con.moveCursor(17, 14);
+            con.write(U"12345");
+        }
+    };
+    EXPECT_THROW(convert(), ConsoleStop);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(dev.draws(), drawsBefore + 1);
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+}
+
+TEST_F(ConsoleTest, EachBlockingWaitDrawsTheScreenAndItsBells) {
+    con.clearScreen();
+    con.write(U"name? \a");
+    int drawsSeen = 0;
+    dev.onDraw = [&](ScriptedDevice& d, const console::Screen&) {
+        ++drawsSeen;
+        if (drawsSeen < 3) d.type(drawsSeen == 1 ? U"a" : U"b\r");
+    };
+    EXPECT_EQ(con.readLine(), U"ab");
+    EXPECT_EQ(drawsSeen, 2);  // once before each key typed by hand
+    EXPECT_EQ(dev.drawnRow(1), U"name? a");
+    EXPECT_EQ(dev.bells(), 1);
+}
+
+// --- report and the inactive window ---------------------------------------
+
+TEST_F(ConsoleTest, ReportIsShownOverTheDrawnScreen) {
+    con.clearScreen();
+    con.write(U"  Приема");
+    con.showReport(U"Runtime error 2 at 0001:0001.");
+    ASSERT_EQ(dev.reports().size(), 1u);
+    EXPECT_EQ(dev.reports()[0], U"Runtime error 2 at 0001:0001.");
+    EXPECT_EQ(dev.drawnRow(1), U"  Приема");
+}
+
+TEST_F(ConsoleTest, InactiveWindowIgnoresBreakKeysAndEndsAtAnotherKey) {
+    con.clearScreen();
+    dev.type(U"abc");
+    dev.pushBreak();
+    EXPECT_THROW(con.readLine(), ConsoleStop);
+
+    dev.type(U"\x03");
+    dev.pushBreak();
+    dev.type(U"q");
+    dev.type(U"left over");
+    con.holdInactive();
+    ASSERT_EQ(dev.titles().size(), 2u);
+    EXPECT_EQ(dev.titles()[1], U"(Inactive /opt/bin/dotsmith)");
+    EXPECT_EQ(dev.pending(), 9u);  // everything up to the "q" was taken
+    EXPECT_FALSE(dev.ranDry());
+}
+
+TEST_F(ConsoleTest, InactiveWindowIsNotClosedByKeysTypedBeforeTheBreak) {
+    con.clearScreen();
+    dev.type(U"abc");
+    dev.pushBreak();
+    EXPECT_THROW(writeUntilRefreshed(con, dev), ConsoleStop);  // "abc" went into type-ahead
+
+    dev.pushClosed();
+    con.holdInactive();
+    EXPECT_EQ(dev.pending(), 0u);
+    EXPECT_FALSE(dev.ranDry());
+}
+
+}  // namespace

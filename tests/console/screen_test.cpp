@@ -1,0 +1,129 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using console::Screen;
+
+std::u32string trimmed(const Screen& screen, int row) {
+    std::u32string text(screen.rowText(row));
+    while (!text.empty() && text.back() == U' ') text.pop_back();
+    return text;
+}
+
+std::u32string repeated(char32_t c, std::size_t n) { return std::u32string(n, c); }
+
+struct WriteCase {
+    const char* name;
+    std::u32string before;  // written from column 1, row 1 first
+    int startColumn;
+    int startRow;
+    std::u32string text;
+    int column;  // cursor afterwards
+    int row;
+    std::vector<std::pair<int, std::u32string>> rows;  // row, text from column 1
+    int bells;
+};
+
+const WriteCase kWriteCases[] = {
+    {"characters go right", U"", 1, 1, U"abc", 4, 1, {{1, U"abc"}}, 0},
+    {"writing column 80 wraps", U"", 79, 1, U"xyz", 2, 2,
+     {{1, repeated(U' ', 78) + U"xy"}, {2, U"z"}}, 0},
+    {"ending exactly at column 80 goes to the next row", U"", 78, 3, U"abc", 1, 4,
+     {{3, repeated(U' ', 77) + U"abc"}, {4, U""}}, 0},
+    {"carriage return starts the next row", U"", 5, 2, U"ab\rc", 2, 3,
+     {{2, U"    ab"}, {3, U"c"}}, 0},
+    {"line feed is ignored", U"", 1, 1, U"a\nb\n", 3, 1, {{1, U"ab"}, {2, U""}}, 0},
+    {"backspace moves left and blanks", U"", 1, 1, U"abc\b\bX", 3, 1, {{1, U"aX"}}, 0},
+    {"backspace stops at column 1 and blanks it", U"abc", 1, 1, U"\b\b", 1, 1,
+     {{1, U" bc"}}, 0},
+    {"backspace does not go back to the row above", U"", 80, 1, U"q\b", 1, 2,
+     {{1, repeated(U' ', 79) + U"q"}}, 0},
+    {"bells are counted, not placed", U"", 1, 1, U"a\a\ab", 3, 1, {{1, U"ab"}}, 2},
+    {"other control codes leave no mark", U"", 1, 1, U"a\x01\t\x1b\x1a\x7f" U"b", 4, 1,
+     {{1, U"a\x7f" U"b"}}, 0},
+    {"carriage return on row 25 scrolls", U"top\rsecond", 1, 25, U"last\r", 1, 25,
+     {{1, U"second"}, {24, U"last"}, {25, U""}}, 0},
+    {"writing column 80 of row 25 scrolls", U"top", 80, 25, U"xy", 2, 25,
+     {{1, U""}, {24, repeated(U' ', 79) + U"x"}, {25, U"y"}}, 0},
+    {"characters beyond 127 take one cell each", U"", 1, 1, U"Брой €", 7, 1,
+     {{1, U"Брой €"}}, 0},
+};
+
+class ScreenWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(ScreenWrite, FollowsTheRules) {
+    const WriteCase& c = GetParam();
+    Screen screen;
+    screen.write(c.before);
+    screen.moveCursor(c.startColumn, c.startRow);
+    screen.write(c.text);
+    EXPECT_EQ(screen.column(), c.column);
+    EXPECT_EQ(screen.row(), c.row);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmed(screen, row), text) << "row " << row;
+    EXPECT_EQ(screen.takeBells(), c.bells);
+    EXPECT_EQ(screen.takeBells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenWrite, testing::ValuesIn(kWriteCases),
+                         [](const testing::TestParamInfo<WriteCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             }
+                             return name;
+                         });
+
+TEST(ScreenCursor, IsClampedToTheScreen) {
+    const struct {
+        int column, row, wantColumn, wantRow;
+    } cases[] = {
+        {0, 0, 1, 1}, {81, 26, 80, 25}, {-5, 30, 1, 25}, {45, 12, 45, 12}, {80, 1, 80, 1},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.moveCursor(c.column, c.row);
+        EXPECT_EQ(screen.column(), c.wantColumn) << c.column << "," << c.row;
+        EXPECT_EQ(screen.row(), c.wantRow) << c.column << "," << c.row;
+    }
+}
+
+TEST(ScreenClear, BlanksEveryCellAndHomesTheCursor) {
+    Screen screen;
+    screen.moveCursor(10, 20);
+    screen.write(U"something");
+    screen.clear();
+    EXPECT_EQ(screen.column(), 1);
+    EXPECT_EQ(screen.row(), 1);
+    for (int row = 1; row <= console::kRows; ++row) EXPECT_EQ(trimmed(screen, row), U"");
+}
+
+TEST(ScreenChangedRows, TellsWhichRowsChangedSinceTheLastLook) {
+    Screen screen;
+    EXPECT_EQ(screen.takeChangedRows(), (1u << console::kRows) - 1);  // all, at first
+    EXPECT_EQ(screen.takeChangedRows(), 0u);
+
+    screen.moveCursor(80, 3);
+    screen.write(U"ab");  // rows 3 and 4
+    EXPECT_EQ(screen.takeChangedRows(), (1u << 2) | (1u << 3));
+
+    const auto version = screen.version();
+    screen.moveCursor(80, 3);
+    screen.write(U"a");  // the same character again: nothing changed
+    screen.moveCursor(1, 9);
+    EXPECT_EQ(screen.takeChangedRows(), 0u);
+    EXPECT_EQ(screen.version(), version);
+
+    screen.moveCursor(1, 25);
+    screen.write(U"\r");  // scrolls: every row moves
+    EXPECT_EQ(screen.takeChangedRows(), (1u << console::kRows) - 1);
+    EXPECT_NE(screen.version(), version);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Reading the terminal's key bytes, and the UTF-8 forms under them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal_device.h"
+#include "console/utf8.h"
+
+namespace {
+
+using console::decodeTerminalKey;
+using Kind = console::TerminalKey::Kind;
+
+struct KeyCase {
+    std::string bytes;
+    bool waitedEnough;
+    Kind kind;
+    char32_t character;
+    std::size_t length;
+};
+
+const KeyCase kKeyCases[] = {
+    {"a", false, Kind::Character, U'a', 1},
+    {"\r", false, Kind::Character, 13, 1},
+    {"\x7f", false, Kind::Character, 8, 1},  // Backspace as most terminals send it
+    {"\b", false, Kind::Character, 8, 1},
+    {"\x03", false, Kind::Break, 0, 1},
+    {"\x1a", false, Kind::Character, 26, 1},
+    {std::string(1, '\0'), false, Kind::Character, 0, 1},
+    // Esc alone: unknown until the short wait is over
+    {"\x1b", false, Kind::Unfinished, 0, 0},
+    {"\x1b", true, Kind::Character, 27, 1},
+    {"\x1bx", false, Kind::Character, 27, 1},          // Alt+x: Esc, then x
+    {"\x1b\x1b[A", false, Kind::Character, 27, 1},     // Esc before an arrow
+    // keys that type nothing
+    {"\x1b[A", false, Kind::Swallowed, 0, 3},          // up
+    {"\x1b[Ab", false, Kind::Swallowed, 0, 3},
+    {"\x1bOB", false, Kind::Swallowed, 0, 3},          // down, application mode
+    {"\x1b[1;5C", false, Kind::Swallowed, 0, 6},       // Ctrl+right
+    {"\x1b[5~", false, Kind::Swallowed, 0, 4},         // page up
+    {"\x1b[15~", false, Kind::Swallowed, 0, 5},        // F5
+    {"\x1bOP", false, Kind::Swallowed, 0, 3},          // F1
+    {"\x1b[[A", false, Kind::Swallowed, 0, 4},         // F1 on the Linux console
+    {"\x1b[1;", false, Kind::Unfinished, 0, 0},
+    {"\x1b[1;", true, Kind::Swallowed, 0, 4},
+    {"\x1bO", false, Kind::Unfinished, 0, 0},
+    {"\x1bO", true, Kind::Character, 27, 1},           // Esc, then O
+    {"\x1b[1\x01", false, Kind::Swallowed, 0, 3},      // broken off by a control byte
+    // UTF-8
+    {"\xd0\xb6", false, Kind::Character, U'ж', 2},
+    {"\xe2\x82\xac", false, Kind::Character, U'€', 3},
+    {"\xf0\x9f\x98\x80", false, Kind::Character, U'\U0001F600', 4},
+    {"\xd0", false, Kind::Unfinished, 0, 0},
+    {"\xd0", true, Kind::Character, console::kReplacement, 1},
+    {"\xe2\x82", true, Kind::Character, console::kReplacement, 2},
+    {"\xff", false, Kind::Character, console::kReplacement, 1},
+    {"\xc0\x80", false, Kind::Character, console::kReplacement, 1},      // overlong
+    {"\xed\xa0\x80", false, Kind::Character, console::kReplacement, 1},  // surrogate
+    {"\xf4\x90\x80\x80", false, Kind::Character, console::kReplacement, 1},  // past U+10FFFF
+    {"\xd0" "a", false, Kind::Character, console::kReplacement, 1},
+};
+
+TEST(TerminalKey, DecodesEachKindOfKey) {
+    for (const KeyCase& c : kKeyCases) {
+        const console::TerminalKey key = decodeTerminalKey(c.bytes, c.waitedEnough);
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + (c.waitedEnough ? " waited" : ""));
+        EXPECT_EQ(key.kind, c.kind);
+        EXPECT_EQ(key.length, c.length);
+        if (c.kind == Kind::Character) {
+            EXPECT_EQ(key.character, c.character);
+        }
+    }
+}
+
+// Everything a burst of keys yields, as the device reads it.
+std::u32string typedCharacters(std::string bytes) {
+    std::u32string typed;
+    while (!bytes.empty()) {
+        const console::TerminalKey key = decodeTerminalKey(bytes, true);
+        if (key.kind == Kind::Character) typed.push_back(key.character);
+        if (key.kind == Kind::Break) typed.push_back(U'!');
+        bytes.erase(0, key.length);
+    }
+    return typed;
+}
+
+TEST(TerminalKey, ABurstYieldsOnlyTheTypedCharacters) {
+    EXPECT_EQ(typedCharacters("a\x1b[Ab\x1bOPc\x7f\x1b[3~д\r\x03"), U"abc\bд\r!");
+}
+
+TEST(Utf8, EncodesAndDecodesBackTheSame) {
+    const std::u32string text = U"Брой точки: 12 € \U0001F600 \u00e9";
+    EXPECT_EQ(console::decodeUtf8(console::encodeUtf8(text)), text);
+    EXPECT_EQ(console::encodeUtf8(U"ж€"), "\xd0\xb6\xe2\x82\xac");
+    EXPECT_EQ(console::encodeUtf8(std::u32string(1, 0xD800)), "\xef\xbf\xbd");
+    EXPECT_EQ(console::decodeUtf8("a\xe2\x82"), U"a\uFFFD");
+}
+
+}  // namespace
