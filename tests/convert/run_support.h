@@ -1,0 +1,90 @@
+#pragma once
+// A conversion run driven through the scripted console device, in a fresh
+// temporary directory that is the working directory for the test, so that
+// short names keep the usual screen layout.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/utf8.h"
+#include "console/scripted_device.h"
+#include "convert/conversion_run.h"
+#include "kml/document_writer.h"
+#include "output/recording_sink.h"
+
+namespace run_support {
+
+inline constexpr std::u32string_view kTitle = U"/opt/survey/bin/dotsmith";
+inline constexpr std::u32string_view kPointsLabel = U"Брой точки: ";
+inline constexpr std::u32string_view kVerticesLabel = U"Брой върхове: ";
+
+// Points one of the process's standard streams at a file for a while.
+class Redirect {
+public:
+    Redirect(int fd, const std::string& path, int flags) : fd_(fd), saved_(dup(fd)) {
+        const int file = open(path.c_str(), flags, 0644);
+        EXPECT_GE(file, 0) << path;
+        dup2(file, fd_);
+        close(file);
+    }
+    ~Redirect() {
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+
+private:
+    int fd_;
+    int saved_;
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_ = here;
+        ASSERT_EQ(chdir(dir_.file("").c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+
+    static void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const std::string& name) { return output_support::readAll(name); }
+    static bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+    int run(const kml::DocumentWriter& document, std::u32string_view label = kPointsLabel,
+            convert::ConsoleStreams streams = {}) {
+        testing::internal::CaptureStderr();
+        const int code = convert::runConversion(console_, document, label, streams);
+        errors_ = testing::internal::GetCapturedStderr();
+        return code;
+    }
+    int runPoints(convert::ConsoleStreams streams = {}) { return run(points_, kPointsLabel, streams); }
+
+    // A row of the console's screen as UTF-8, trailing blanks removed.
+    std::string row(int row) const {
+        std::u32string text(console_.screen().rowText(row));
+        while (!text.empty() && text.back() == U' ') text.pop_back();
+        return console::encodeUtf8(text);
+    }
+    char32_t cell(int column, int row) const { return console_.screen().cell(column, row); }
+    static std::string utf8(std::u32string_view text) { return console::encodeUtf8(text); }
+
+    output_support::TempDir dir_;
+    std::string previous_;
+    console_test::ScriptedDevice device_;
+    console::Console console_{device_, std::u32string(kTitle)};
+    std::string errors_;  // what the run wrote to standard error
+    const kml::PlacemarkDocument points_;
+    const kml::LineStringDocument line_;
+};
+
+}  // namespace run_support
