@@ -34,8 +34,9 @@ inline std::string seedNote() {
     return text;
 }
 
-// mt19937_64 is fully specified, so a seed gives the same values everywhere;
-// the reductions below are written out for the same reason.
+// mt19937_64 is defined to the bit by the language standard, so a seed gives
+// the same values everywhere; the reductions below are written out for the
+// same reason.
 class Random {
 public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}

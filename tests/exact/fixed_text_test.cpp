@@ -162,7 +162,7 @@ private:
     void closestToAHalf(std::vector<Value>& out, bool negative) {
         const int w = int(random_.between(1, 40));
         const std::int64_t c = random_.between(-3, 3);
-        const std::uint64_t mask = w == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << w) - 1;
+        const std::uint64_t mask = (std::uint64_t(1) << w) - 1;
         const std::uint64_t residue =
             ((std::uint64_t(1) << (w - 1)) + std::uint64_t(c)) * inverseFiveToD_ & mask;
         // m = residue + t * 2^w within [2^39, 2^40).
