@@ -23,7 +23,7 @@ UNPRIVILEGED_USER = "nobody"
 # reader works in fixed blocks, so a list of any size fits in this. A build
 # with the address checks keeps shadow memory and a quarantine on top, and
 # says so through the environment.
-RSS_LIMIT_MIB = int(os.environ.get("FAULTS_RSS_LIMIT_MIB", "64"))
+RSS_LIMIT_MIB = int(os.environ.get("FAULTS_RSS_LIMIT_MIB", "32"))
 # A run on 100 MB of input ends well within this on a loaded two-core machine.
 LONG_RUN_SECONDS = float(os.environ.get("FAULTS_LONG_RUN_SECONDS", "120"))
 
@@ -56,7 +56,10 @@ class FaultTestCase(harness.TerminalTestCase):
         arguments = [sys.executable, LAUNCHER]
         rss_file = None
         if rss:
-            rss_file = tempfile.mktemp(prefix="rss-", dir=self.workdir + ".runs")
+            # Written by the program's side, which may be unprivileged.
+            folder = tempfile.mkdtemp(prefix="rss-", dir=self.workdir + ".runs")
+            os.chmod(folder, 0o777)
+            rss_file = os.path.join(folder, "peak")
             arguments += ["--rss", rss_file]
         if file_size_limit is not None:
             arguments += ["--file-size-limit", str(file_size_limit)]
@@ -143,7 +146,7 @@ class FaultTestCase(harness.TerminalTestCase):
 
     def assertPeakMemoryBounded(self, rss_file):
         with open(rss_file) as file:
-            kib = int(file.read())
+            kib = int(file.read().split()[-1])
         self.assertLess(kib, RSS_LIMIT_MIB * 1024,
                         "peak resident size %.1f MiB, more than %d MiB" % (kib / 1024, RSS_LIMIT_MIB))
 
