@@ -90,8 +90,8 @@ void Console::showReport(std::u32string_view text) {
 }
 
 void Console::holdInactive() {
-    // Only keys pressed from now on may close the window.
-    typeAhead_.clear();
+    // Only keys pressed from now on close the window: the type-ahead buffer
+    // is not looked at.
     device_.setTitle(U"(Inactive " + title_ + U")");
     draw();
     for (;;) {
