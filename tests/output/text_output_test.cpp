@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -209,6 +210,23 @@ TEST(TextOutputFile, FailuresCarryTheirNumbers) {
              return error;
          },
          EPIPE, FailSite::ResultWrite},
+        {"a file at its size limit: disk full, after the part that fitted",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);  // as the programs do
+             rlimit saved{};
+             getrlimit(RLIMIT_FSIZE, &saved);
+             rlimit small = saved;
+             small.rlim_cur = 200;
+             setrlimit(RLIMIT_FSIZE, &small);
+             kml::TextOutput out;
+             out.create(dir.file("limited.kml"));
+             out.write(bytesOf(250));
+             const RunError error = errorOf([&] { out.close(); });
+             setrlimit(RLIMIT_FSIZE, &saved);
+             EXPECT_EQ(readAll(dir.file("limited.kml")), bytesOf(200));
+             return error;
+         },
+         101, FailSite::ResultWrite},
     };
     for (const auto& c : cases) {
         const RunError error = c.fails();
