@@ -1,0 +1,154 @@
+"""Breaks and ending signals at the moments the end-to-end stop tests leave
+out: during the conversion, while the report is shown, at the source prompt
+and the form question (SIGTERM, SIGHUP), and at the inactive window. After
+each, the exit code, the files as far as they got, and the terminal as it
+was (the terminal is still there: the signals come from outside)."""
+
+import os
+import signal
+import threading
+import unittest
+
+import support
+from support import FaultTestCase, expected
+
+RECORD = b"1 42.5 23.25\r\n"
+POINT = ("1", "23.250000", "42.500000")
+BREAKS = ("Ctrl+C", "SIGINT")
+ENDINGS = ("SIGTERM", "SIGHUP")
+# How long a stopped run is watched to see that nothing more happens.
+QUIET_SECONDS = 0.5
+
+
+class EndlessList:
+    """Feeds a named pipe with the same record for as long as the program
+    reads it, so that a conversion is surely under way when the signal
+    comes."""
+
+    def __init__(self, path):
+        self.path = path
+        os.mkfifo(path)
+        self.records = 0
+        self.thread = threading.Thread(target=self.feed, daemon=True)
+        self.thread.start()
+
+    def feed(self):
+        block = RECORD * 256
+        try:
+            with open(self.path, "wb", buffering=0) as pipe:
+                while True:
+                    pipe.write(block)
+                    self.records += 256
+        except (BrokenPipeError, OSError):
+            pass  # the program has closed the list
+
+
+class SignalTest(FaultTestCase):
+
+    def deliver(self, run, way):
+        if way == "Ctrl+C":
+            run.press("C-c")
+        else:
+            run.send_signal(getattr(signal, way))
+
+    def assertBreakLeavesInactiveWindow(self, run, title):
+        """After a break: the inactive title, no effect of further breaks,
+        nothing more written, any other key closes with 255."""
+        run.wait_for_title("(Inactive %s)" % title)
+        size = os.path.getsize(self.path("list.kml"))
+        run.press("C-c")
+        run.send_signal(signal.SIGINT)
+        self.assertTrue(run.still_running_after(QUIET_SECONDS),
+                        "a break closed the inactive window\n" + run.describe())
+        self.assertEqual(os.path.getsize(self.path("list.kml")), size,
+                         "the result grew after the break")
+        run.type_text("q")
+        self.assertEqual(run.wait_for_exit(), 255, run.describe())
+
+    def assertDocumentBeginning(self, program):
+        """The result is the head and some whole or cut records, no tail."""
+        head = expected.DOCUMENTS[program]([], tail=False)
+        body = expected.DOCUMENTS[program]([POINT], tail=False)[len(head):]
+        written = self.read_file("list.kml")
+        self.assertTrue(written.startswith(head[:len(written)]), "not the document's head: %r" % written[:200])
+        rest = written[len(head):]
+        whole = len(rest) // len(body)
+        self.assertEqual(rest, (body * (whole + 1))[:len(rest)],
+                         "not a beginning of the records (%d bytes after the head)" % len(rest))
+
+    def test_during_the_conversion(self):
+        for program, way in [(p, w) for w in BREAKS + ENDINGS for p in ("dotsmith", "tracesmith")]:
+            with self.case(program=program, way=way):
+                feed = EndlessList(self.path("feed"))
+                run = self.start(program)
+                self.answer_until_conversion(run, "feed", "list.kml")
+                count_row = " " * (expected.COUNT_COLUMN - 1) + expected.COUNT_LABELS[program]
+                support.harness.wait_until(
+                    lambda: run.row(expected.COUNT_ROW).startswith(count_row)
+                    and run.row(expected.COUNT_ROW) != count_row + "0",
+                    lambda: "waiting for the conversion to be under way\n" + run.describe())
+                self.assertIsNone(run.exit_status())
+                title = run.title()
+                self.deliver(run, way)
+                if way in BREAKS:
+                    self.assertBreakLeavesInactiveWindow(run, title)
+                else:
+                    self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                self.assertTerminalRestored(run)
+                self.assertGreater(feed.records, 0)
+                self.assertDocumentBeginning(program)
+
+    def test_while_the_report_is_shown(self):
+        content = RECORD + b"2 42,5 23.25\r\n"
+        for way in BREAKS + ENDINGS:
+            with self.case(way=way):
+                self.write_file("list.txt", content)
+                run = self.start("dotsmith")
+                self.answer_until_conversion(run, "list.txt", "list.kml")
+                report = self.wait_for_end_of_conversion(run)
+                self.assertIsNotNone(report, run.describe())
+                title = run.title()
+                self.deliver(run, way)
+                if way in ENDINGS:
+                    # Closing the window ends the program at once.
+                    self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                elif run.still_running_after(QUIET_SECONDS) and run.title() == title:
+                    # A break does nothing to a message already up: it is
+                    # still dismissed as usual, with the error's code.
+                    self.assertIn(report, run.screen(), "the report went\n" + run.describe())
+                    run.press("Enter")
+                    self.assertEqual(run.wait_for_exit(), 106, run.describe())
+                    self.assertIn(report, run.stderr())
+                else:
+                    self.assertBreakLeavesInactiveWindow(run, title)
+                self.assertTerminalRestored(run)
+                self.assertEqual(self.read_file("list.txt"), content)
+                self.assertDocumentBeginning("dotsmith")
+
+    def test_ending_signals_at_the_other_waits(self):
+        for moment in ("source prompt", "form question", "inactive window"):
+            for way in ENDINGS:
+                with self.case(moment=moment, way=way):
+                    self.write_file("list.txt", RECORD)
+                    run = self.start("tracesmith")
+                    self.wait_for_source_prompt(run)
+                    if moment != "source prompt":
+                        self.give_source(run, "list.txt")
+                        self.give_result(run, "list.kml")
+                        self.wait_for_question(run)
+                    if moment == "inactive window":
+                        title = run.title()
+                        run.press("C-c")
+                        run.wait_for_title("(Inactive %s)" % title)
+                    self.deliver(run, way)
+                    self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                    self.assertTerminalRestored(run)
+                    self.assertEqual(self.read_file("list.txt"), RECORD)
+                    if moment == "source prompt":
+                        self.assertFalse(os.path.exists(self.path("list.kml")))
+                    else:
+                        self.assertEqual(self.read_file("list.kml"), b"", "written before the key")
+
+
+if __name__ == "__main__":
+    unittest.main()
