@@ -97,10 +97,11 @@ void TextOutput::create(const std::string& name) {
 
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
     sink_ = std::move(sink);
+    immediate_ = sink_->immediate();
     filled_ = 0;
 }
 
-void TextOutput::write(std::string_view text) {
+void TextOutput::writeAcross(std::string_view text) {
     const char* data = text.data();
     std::size_t size = text.size();
     while (size > 0) {
@@ -112,7 +113,7 @@ void TextOutput::write(std::string_view text) {
         size -= part;
         if (filled_ == kBlock) writeOut();
     }
-    if (filled_ > 0 && sink_->immediate()) writeOut();
+    if (immediate_) writeOut();
 }
 
 void TextOutput::close() {

@@ -6,6 +6,7 @@
 // writes: a run that stops early leaves only what was already written out.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,16 @@ public:
     void create(const std::string& name);
     void createOn(std::unique_ptr<ByteSink> sink);
 
-    void write(std::string_view text);
+    // The usual case stays inline: a few bytes that leave the block short of
+    // full, on a destination that is not written at once.
+    void write(std::string_view text) {
+        if (text.size() < kBlock - filled_ && !immediate_) {
+            std::memcpy(block_ + filled_, text.data(), text.size());
+            filled_ += text.size();
+            return;
+        }
+        writeAcross(text);
+    }
     void write(const char* begin, const char* end) { write(std::string_view(begin, std::size_t(end - begin))); }
     void lineEnd() { write("\r\n"); }
     void close();
@@ -35,11 +45,13 @@ public:
     static constexpr std::size_t kBlock = 128;
 
 private:
+    void writeAcross(std::string_view text);  // fills and sends blocks as it goes
     void writeOut();
 
     std::unique_ptr<ByteSink> sink_;
     char block_[kBlock];
     std::size_t filled_ = 0;
+    bool immediate_ = false;  // the sink's immediate(), asked once
 };
 
 }  // namespace kml
