@@ -99,6 +99,8 @@ struct LineCase {
     std::vector<std::pair<int, std::u32string>> rows;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
 const std::u32string kPrompt42 = U"  Приема (id lat lon) от файл (*.txt) ? : ";
 
 const LineCase kLineCases[] = {
@@ -226,6 +228,8 @@ struct StopCase {
     bool pushClosed;
     ConsoleStop::Reason want;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 const StopCase kStopCases[] = {
     {"break event", U"ab", true, false, ConsoleStop::Reason::Break},

@@ -31,6 +31,8 @@ struct WriteCase {
     int bells;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
 const WriteCase kWriteCases[] = {
     {"characters go right", U"", 1, 1, U"abc", 4, 1, {{1, U"abc"}}, 0},
     {"writing column 80 wraps", U"", 79, 1, U"xyz", 2, 2,

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -300,6 +302,68 @@ TEST_P(EndingSignal, EndsWith255AndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHangUp, EndingSignal, testing::Values(SIGTERM, SIGHUP));
+
+// Failures the program did not expect still leave the terminal as it was.
+struct FailureCase {
+    const char* name;
+    void (*fail)();
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"terminate", [] { std::terminate(); }},
+    {"fault", [] { *static_cast<volatile int*>(nullptr) = 1; }},
+    {"exit", [] { std::exit(3); }},
+};
+
+class UnexpectedEnd : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(UnexpectedEnd, RestoresTheTerminal) {
+    const FailureCase failure = GetParam();
+    PtyChild child([failure](int report) {
+        say(report, describeTerminalModes());
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"test");
+        say(report, "ready");
+        failure.fail();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    const int status = child.exitStatus();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1);
+    const std::string before = child.reported().substr(0, child.reported().find('\n'));
+    termios after;
+    std::memset(&after, 0, sizeof after);
+    ASSERT_EQ(tcgetattr(child.master(), &after), 0);
+    EXPECT_EQ(describe(after), before);
+    EXPECT_NE(child.output().find(kRestore), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnexpectedEnd, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(TerminalDevice, AfterAStopTheRawModesAreSetAgain) {
+    PtyChild child(reportEvents(1));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    kill(child.pid(), SIGSTOP);
+    // Meanwhile someone puts the terminal back into line mode.
+    termios cooked;
+    ASSERT_EQ(tcgetattr(child.master(), &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO;
+    cooked.c_iflag |= ICRNL;
+    ASSERT_EQ(tcsetattr(child.master(), TCSANOW, &cooked), 0);
+    kill(child.pid(), SIGCONT);
+    child.pumpFor(200);
+    child.type("\r");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "ready\nchar 13\n");
+}
 
 TEST(TerminalDevice, AHangUpEndsTheProgramWith255) {
     PtyChild child(reportEvents(1));
