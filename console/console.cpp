@@ -154,13 +154,15 @@ void Console::takePending() {
 }
 
 char32_t Console::waitCharacter() {
+    // Keys that are already there are taken without a draw between them, so
+    // a paste is echoed at once; the screen is drawn before the console
+    // blocks, and otherwise as often as during writes.
+    if (Clock::now() - lastRefresh_ >= kRefreshInterval) draw();
     if (!typeAhead_.empty()) {
         const char32_t c = typeAhead_.front();
         typeAhead_.pop_front();
         return c;
     }
-    // Keys already there are taken without a draw between them, so a paste
-    // is echoed in one; the screen is drawn before the console blocks.
     InputEvent event = device_.next(false);
     for (;;) {
         switch (event.kind) {

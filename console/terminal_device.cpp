@@ -159,6 +159,25 @@ void installCrash(InstalledSignal& s) {
     sigaction(s.number, &action, &s.previous);
 }
 
+// Holds back the signals that end the program while the terminal changes
+// hands, so that their handler finds it either all set or all restored.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 long long nowMs() {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -405,15 +424,17 @@ void TerminalDevice::open(std::u32string_view title) {
     gRawModes.c_cc[VMIN] = 1;
     gRawModes.c_cc[VTIME] = 0;
 
-    // From here a signal or a crash puts the terminal back.
-    gRawActive = 1;
-    tcsetattr(fd_, TCSANOW, &gRawModes);
-    open_ = true;
-
+    {
+        const EndingSignalsHeld held;
+        std::string out = "\x1b[22;2t\x1b[?1049h";
+        appendTitle(out, title);
+        put(out);
+        tcsetattr(fd_, TCSANOW, &gRawModes);
+        // From here a signal or a crash puts the terminal back.
+        gRawActive = 1;
+        open_ = true;
+    }
     querySize();
-    std::string out = "\x1b[22;2t\x1b[?1049h";
-    appendTitle(out, title);
-    put(out);
     // The alternate screen starts blank; the cursor is wherever it was.
     shown_.assign(kColumns * kRows, kBlank);
     cursorPlaced_ = false;
@@ -421,6 +442,7 @@ void TerminalDevice::open(std::u32string_view title) {
 
 void TerminalDevice::close() {
     if (!open_) return;
+    const EndingSignalsHeld held;
     open_ = false;
     restoreTerminal();
 }
