@@ -39,12 +39,12 @@ public:
                 size -= std::size_t(written);
                 continue;
             }
-            if (written == 0) convert::fail(convert::kShortWrite, FailSite::ResultWrite);
-            const int error = errno;
+            const int error = written == 0 ? ENOSPC : errno;
             if (error == EINTR) continue;
-            // The medium took fewer bytes than given: a full disk, a file at
-            // its size limit or a spent quota.
-            if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+            // A disk file that took fewer bytes than given: a full disk, a
+            // file at its size limit or a spent quota. A device reports its
+            // own reason, even when that reason is "no space".
+            if (!characterDevice_ && (error == ENOSPC || error == EFBIG || error == EDQUOT))
                 convert::fail(convert::kShortWrite, FailSite::ResultWrite);
             convert::fail(convert::systemErrorCode(error, nullptr), FailSite::ResultWrite);
         }

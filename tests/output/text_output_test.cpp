@@ -186,13 +186,13 @@ TEST(TextOutputFile, FailuresCarryTheirNumbers) {
              return errorOf([&] { out.create(dir.file("")); });
          },
          5, FailSite::ResultCreate},
-        {"the device is full: disk full, at the first write to it",
+        {"a full character device: its own reason, at the first write to it",
          [&] {
              kml::TextOutput out;
              out.create("/dev/full");
              return errorOf([&] { out.write("<"); });
          },
-         101, FailSite::ResultWrite},
+         ENOSPC, FailSite::ResultWrite},
         {"a pipe nobody reads: its own number, when the block goes out",
          [&] {
              int ends[2];
