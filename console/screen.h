@@ -22,8 +22,8 @@ public:
     // Characters 32 and above are placed at the cursor, which moves right;
     // past column 80 it goes to column 1 of the next row. CR goes to column 1
     // of the next row, LF is ignored, BS moves one left (not past column 1)
-    // and blanks that cell, BEL counts a bell, other codes below 32 are
-    // ignored. Moving down from row 25 scrolls the screen up one row.
+    // and blanks the cell it is then on, BEL counts a bell, other codes below
+    // 32 are ignored. Moving down from row 25 scrolls the screen up one row.
     void write(std::u32string_view text);
     void write(char32_t c);
 
