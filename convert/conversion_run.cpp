@@ -212,6 +212,15 @@ void run(const kml::DocumentWriter& document, std::u32string_view countLabel) {
                                      device->isThisTerminal(STDOUT_FILENO)};
         console::Console console(*device, programTitle());
         code = runConversion(console, document, countLabel, streams);
+        // The run is over and the window gone. A hang-up or SIGTERM that
+        // arrives now (a closed terminal sends its hang-up late) has nothing
+        // left to end, and must not kill the program once the device has put
+        // the signals' former actions back.
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGHUP);
+        sigaddset(&ending, SIGTERM);
+        sigprocmask(SIG_BLOCK, &ending, nullptr);
     }
     // Straight out: nothing but the result's own path ever wrote to standard
     // output, so there is nothing buffered to flush.
