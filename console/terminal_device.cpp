@@ -400,7 +400,12 @@ TerminalDevice::TerminalDevice(int fd) : fd_(fd), shown_(kColumns * kRows, kBlan
 
 TerminalDevice::~TerminalDevice() {
     close();
-    for (InstalledSignal& s : gOtherSignals) sigaction(s.number, &s.previous, nullptr);
+    // SIGTERM and SIGHUP keep their handler, which finds the terminal already
+    // restored and only ends the program with 255: a hang-up passed on while
+    // the program is on its way out must not end it by the signal instead.
+    for (InstalledSignal& s : gOtherSignals) {
+        if (s.number != SIGTERM && s.number != SIGHUP) sigaction(s.number, &s.previous, nullptr);
+    }
     for (InstalledSignal& s : gCrashSignals) sigaction(s.number, &s.previous, nullptr);
     std::set_terminate(gPreviousTerminate);
     for (int& end : gWakePipe) {
