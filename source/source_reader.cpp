@@ -139,16 +139,19 @@ void SourceReader::expectToken() {
     if (peek() < 0) fail(kBadNumber, FailSite::SourceCutShort);
 }
 
+// An optional "+" or "-"; true for a minus.
+bool SourceReader::takeSign() {
+    const int c = peek();
+    if (c != '+' && c != '-') return false;
+    advance();
+    return c == '-';
+}
+
 // An optional sign, then "$" and hexadecimal digits or decimal digits, up to
 // the first byte that is neither. False when the syntax or the range fails.
 bool SourceReader::readIntegerSyntax(std::int32_t& out) {
-    int c = peek();
-    bool minus = false;
-    if (c == '+' || c == '-') {
-        minus = c == '-';
-        advance();
-        c = peek();
-    }
+    const bool minus = takeSign();
+    const int c = peek();
     std::uint32_t value = 0;
     if (c == '$') {
         advance();
@@ -185,13 +188,7 @@ std::int32_t SourceReader::readInteger() {
 
 SourceReader::Angle SourceReader::readReal() {
     expectToken();
-    int c = peek();
-    bool minus = false;
-    if (c == '+' || c == '-') {
-        minus = c == '-';
-        advance();
-        c = peek();
-    }
+    const bool minus = takeSign();
 
     // All digits before and after the point form one integer.
     std::uint64_t exact = 0;
@@ -223,8 +220,7 @@ SourceReader::Angle SourceReader::readReal() {
     if (!anyMantissa) fail(kBadNumber, FailSite::SourceReal);
 
     std::int32_t exponent = 0;
-    c = peek();
-    if (c == 'E' || c == 'e') {
+    if (const int c = peek(); c == 'E' || c == 'e') {
         advance();
         if (!readIntegerSyntax(exponent) || exponent <= -kExponentLimit || exponent >= kExponentLimit)
             fail(kBadNumber, FailSite::SourceReal);

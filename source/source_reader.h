@@ -67,6 +67,7 @@ private:
     void skipSeparators();
     bool tokenContinues() { const int c = peek(); return c > ' '; }
     void expectToken();
+    bool takeSign();
     bool readIntegerSyntax(std::int32_t& value);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
