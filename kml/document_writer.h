@@ -1,9 +1,23 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
+#include "kml/number_text.h"
 #include "kml/text_output.h"
 #include "source/source_record.h"
 
 namespace kml {
+
+// Room for what one record contributes: the literal lines and three numbers.
+inline constexpr int kRecordTextCapacity = 128 + 3 * kNumberTextCapacity;
+
+// Copies a literal into a record's buffer and returns the end.
+template <std::size_t N>
+char* appendLiteral(char* out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + (N - 1);
+}
 
 // What a program's document contributes: a head once, a part per record in
 // list order, a tail once. Writers keep no state.

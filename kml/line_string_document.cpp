@@ -19,13 +19,14 @@ void LineStringDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
 }
 
-// One vertex per line, longitude first, no altitude.
+// One vertex per line, longitude first, no altitude, handed over at once.
 void LineStringDocument::writeRecord(TextOutput& result, const source::SourceRecord& record) const {
-    char number[kNumberTextCapacity];
-    result.write(number, formatFixed(number, record.lon, 6));
-    result.write(",");
-    result.write(number, formatFixed(number, record.lat, 6));
-    result.lineEnd();
+    char text[kRecordTextCapacity];
+    char* p = formatFixed(text, record.lon, 6);
+    *p++ = ',';
+    p = formatFixed(p, record.lat, 6);
+    p = appendLiteral(p, "\r\n");
+    result.write(text, p);
 }
 
 void LineStringDocument::writeFooter(TextOutput& result) const {

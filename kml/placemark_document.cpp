@@ -13,30 +13,20 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
 }
 
+// The record's eight lines are put together in one buffer and handed over
+// at once: the bytes are those of the lines written one by one.
 void PlacemarkDocument::writeRecord(TextOutput& result, const source::SourceRecord& record) const {
-    char number[kNumberTextCapacity];
-    result.write("<Placemark>");
-    result.lineEnd();
-    result.write("<name>");
-    result.write(number, formatInteger(number, record.id));
-    result.write("</name>");
-    result.lineEnd();
-    result.write("<Point>");
-    result.lineEnd();
+    char text[kRecordTextCapacity];
+    char* p = text;
+    p = appendLiteral(p, "<Placemark>\r\n<name>");
+    p = formatInteger(p, record.id);
+    p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
     // Longitude first, then latitude; the altitude is always ground level.
-    result.write("<coordinates>");
-    result.write(number, formatFixed(number, record.lon, 6));
-    result.write(",");
-    result.write(number, formatFixed(number, record.lat, 6));
-    result.write(",0");
-    result.lineEnd();
-    result.write("</coordinates>");
-    result.lineEnd();
-    result.write("</Point>");
-    result.lineEnd();
-    result.write("</Placemark>");
-    result.lineEnd();
-    result.lineEnd();
+    p = formatFixed(p, record.lon, 6);
+    *p++ = ',';
+    p = formatFixed(p, record.lat, 6);
+    p = appendLiteral(p, ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    result.write(text, p);
 }
 
 void PlacemarkDocument::writeFooter(TextOutput& result) const {

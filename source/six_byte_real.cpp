@@ -36,9 +36,17 @@ constexpr std::uint64_t kFractionMask = (std::uint64_t(1) << 39) - 1;
 
 long double SixByteReal::toLongDouble() const {
     if (isZero()) return 0.0L;
-    // The 40 significant bits scaled so that the leading one stands at 2^b.
-    const long double magnitude = std::ldexp(static_cast<long double>(significand()), binaryExponent() - 39);
-    return isNegative() ? -magnitude : magnitude;
+    // Put together directly: the 40 bits at the top of the 64-bit
+    // significand, the exponent rebiased, the sign.
+    const std::uint64_t significand64 = significand() << 24;
+    const unsigned top = unsigned(binaryExponent() + kExtendedBias) | (isNegative() ? 0x8000u : 0u);
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &significand64, 8);
+    raw[8] = static_cast<unsigned char>(top);
+    raw[9] = static_cast<unsigned char>(top >> 8);
+    long double value;
+    std::memcpy(&value, raw, sizeof value);
+    return value;
 }
 
 SixByteReal toSixByteReal(long double value, convert::FailSite site) {

@@ -186,36 +186,50 @@ std::int32_t SourceReader::readInteger() {
     return value;
 }
 
+// Takes a run of decimal digits into the mantissa and returns how many. The
+// digits are scanned straight in the buffer; a run that reaches the buffer's
+// end carries on after a refill.
+std::int64_t SourceReader::takeDigits(Mantissa& m) {
+    std::int64_t taken = 0;
+    for (;;) {
+        const char* p = pos_;
+        const char* const end = end_;
+        while (p != end && !m.beyondExact) {
+            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (d > 9) break;
+            if (m.exact > kExactDigitsLimit) {
+                m.beyondExact = true;
+                m.extended = static_cast<long double>(m.exact);
+                break;
+            }
+            m.exact = m.exact * 10 + d;
+            ++p;
+        }
+        while (p != end && m.beyondExact) {
+            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (d > 9) break;
+            m.extended = m.extended * 10.0L + static_cast<long double>(d);
+            ++p;
+        }
+        taken += p - pos_;
+        pos_ = p;
+        if (p != end || !refill()) return taken;  // a byte that is not a digit, or the end
+    }
+}
+
 SourceReader::Angle SourceReader::readReal() {
     expectToken();
     const bool minus = takeSign();
 
     // All digits before and after the point form one integer.
-    std::uint64_t exact = 0;
-    long double extended = 0.0L;
-    bool beyondExact = false;
-    bool anyMantissa = false;
+    Mantissa mantissa;
+    const std::int64_t digitsBeforePoint = takeDigits(mantissa);
+    bool anyMantissa = digitsBeforePoint > 0;
     std::int64_t digitsAfterPoint = 0;
-    auto takeDigits = [&](bool afterPoint) {
-        for (int d = decimalDigit(peek()); d >= 0; d = decimalDigit(peek())) {
-            if (!beyondExact && exact > kExactDigitsLimit) {
-                beyondExact = true;
-                extended = static_cast<long double>(exact);
-            }
-            if (beyondExact)
-                extended = extended * 10.0L + static_cast<long double>(d);
-            else
-                exact = exact * 10 + std::uint64_t(d);
-            if (afterPoint) ++digitsAfterPoint;
-            anyMantissa = true;
-            advance();
-        }
-    };
-    takeDigits(false);
     if (peek() == '.') {
         anyMantissa = true;  // a lone point reads as 0
         advance();
-        takeDigits(true);
+        digitsAfterPoint = takeDigits(mantissa);
     }
     if (!anyMantissa) fail(kBadNumber, FailSite::SourceReal);
 
@@ -227,7 +241,7 @@ SourceReader::Angle SourceReader::readReal() {
     }
     if (tokenContinues()) fail(kBadNumber, FailSite::SourceReal);
 
-    long double value = beyondExact ? extended : static_cast<long double>(exact);
+    long double value = mantissa.beyondExact ? mantissa.extended : static_cast<long double>(mantissa.exact);
     std::int64_t k = std::int64_t(exponent) - digitsAfterPoint;
     const long double largest = powerOfTen(kMaxPowerOfTen);
     while (k > kMaxPowerOfTen) {

@@ -68,6 +68,14 @@ private:
     bool tokenContinues() { const int c = peek(); return c > ' '; }
     void expectToken();
     bool takeSign();
+    // The digits of a real, gathered exactly in 64 bits while they fit, then
+    // in the 64-bit significand.
+    struct Mantissa {
+        std::uint64_t exact = 0;
+        long double extended = 0.0L;
+        bool beyondExact = false;
+    };
+    std::int64_t takeDigits(Mantissa& mantissa);
     bool readIntegerSyntax(std::int32_t& value);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data

@@ -89,6 +89,19 @@ TEST(PowersOfTen, BuiltFromExactLowPowersAndRoundedBinaryPowers) {
                                             1e1024L * 1e2048L);
 }
 
+TEST(PowersOfTen, TheCompilersTableIsWhatTheHardwareComputes) {
+    // The table is worked out at compile time; the same products formed at
+    // run time, in the same order, must give the same bits.
+    volatile long double one = 1.0L;  // keeps the products out of the compiler's hands
+    for (int n = 0; n <= source::kMaxPowerOfTen; ++n) {
+        long double p = source::detail::kExactPowers[n % 8] * one;
+        int high = n / 8;
+        for (int i = 0; high != 0; ++i, high >>= 1)
+            if (high & 1) p *= source::roundedPowerOfTen(i) * one;
+        ASSERT_EQ(p, source::powerOfTen(n)) << "10^" << n;
+    }
+}
+
 TEST(PowersOfTen, BinaryPowersAreTheNearestExtendedValues) {
     // 10^n rounded to 64 significant bits (nearest, ties to even), worked out
     // with exact integer arithmetic: significand and power of its leading bit.
