@@ -64,13 +64,20 @@ char* writeDigits(char* out, std::uint64_t value, int count) {
 // (b from -128 to 126) the estimate is the decimal exponent or one too low.
 int estimateDecimalExponent(int b) { return (b * 19728) >> 16; }  // arithmetic shift floors
 
-// Rounds to an integer, ties to even, for 0 <= x < 2^64. Below 2^63, adding
+// Rounds to an integer, ties to even, for 1 <= x < 2^64. Below 2^63, adding
 // 2^63 leaves no fraction bits in the 64-bit significand, so the sum rounds
-// to the nearest integer; from 2^63 on x is an integer already.
+// to the nearest integer; from 2^63 on x is an integer already. The integer
+// is then read off the significand's bits: a plain conversion would switch
+// the coprocessor's rounding mode twice per number.
 std::uint64_t roundToInteger(long double x) {
     constexpr long double kTwoTo63 = 9223372036854775808.0L;
     if (x < kTwoTo63) x = (x + kTwoTo63) - kTwoTo63;
-    return static_cast<std::uint64_t>(x);
+    unsigned char raw[sizeof(long double)];
+    std::memcpy(raw, &x, sizeof x);
+    std::uint64_t significand;
+    std::memcpy(&significand, raw, 8);
+    const int leadingBit = ((unsigned(raw[8]) | (unsigned(raw[9]) << 8)) & 0x7FFF) - 16383;
+    return significand >> (63 - leadingBit);
 }
 
 }  // namespace

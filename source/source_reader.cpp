@@ -190,31 +190,42 @@ std::int32_t SourceReader::readInteger() {
 // digits are scanned straight in the buffer; a run that reaches the buffer's
 // end carries on after a refill.
 std::int64_t SourceReader::takeDigits(Mantissa& m) {
+    // Locals, not the struct, in the loops: the bytes read are chars, which
+    // may alias anything, so the struct would be stored and reloaded per digit.
+    std::uint64_t exact = m.exact;
+    long double extended = m.extended;
+    bool beyondExact = m.beyondExact;
     std::int64_t taken = 0;
     for (;;) {
         const char* p = pos_;
         const char* const end = end_;
-        while (p != end && !m.beyondExact) {
-            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-            if (d > 9) break;
-            if (m.exact > kExactDigitsLimit) {
-                m.beyondExact = true;
-                m.extended = static_cast<long double>(m.exact);
-                break;
+        if (!beyondExact) {
+            for (; p != end; ++p) {
+                const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+                if (d > 9) break;
+                if (exact > kExactDigitsLimit) {
+                    beyondExact = true;
+                    extended = static_cast<long double>(exact);
+                    break;
+                }
+                exact = exact * 10 + d;
             }
-            m.exact = m.exact * 10 + d;
-            ++p;
         }
-        while (p != end && m.beyondExact) {
-            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-            if (d > 9) break;
-            m.extended = m.extended * 10.0L + static_cast<long double>(d);
-            ++p;
+        if (beyondExact) {
+            for (; p != end; ++p) {
+                const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+                if (d > 9) break;
+                extended = extended * 10.0L + static_cast<long double>(d);
+            }
         }
         taken += p - pos_;
         pos_ = p;
-        if (p != end || !refill()) return taken;  // a byte that is not a digit, or the end
+        if (p != end || !refill()) break;  // a byte that is not a digit, or the end
     }
+    m.exact = exact;
+    m.extended = extended;
+    m.beyondExact = beyondExact;
+    return taken;
 }
 
 SourceReader::Angle SourceReader::readReal() {
