@@ -64,6 +64,8 @@ class SignalTest(FaultTestCase):
                          "the result grew after the break")
         run.type_text("q")
         self.assertEqual(run.wait_for_exit(), 255, run.describe())
+        self.assertEqual(os.path.getsize(self.path("list.kml")), size,
+                         "the result grew when the inactive window closed")
 
     def assertDocumentBeginning(self, program):
         """The result is the head and some whole or cut records, no tail."""
