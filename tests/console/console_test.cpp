@@ -5,9 +5,12 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/utf8.h"
 #include "tests/console/scripted_device.h"
 
 namespace {
@@ -73,6 +76,44 @@ TEST_F(ConsoleTest, WritesTextGivenAsUtf8) {
     EXPECT_EQ(trimmed(con.screen(), 1), U"Брой: 12");
     EXPECT_EQ(trimmed(con.screen(), 2), U"a\uFFFDb\uFFFD");
     EXPECT_EQ(con.screen().column(), 5);
+}
+
+// Pieces of UTF-8 text: ASCII, control codes, whole sequences of two to four
+// bytes, and bytes that are no character or only begin one.
+const std::string_view kUtf8Pieces[] = {
+    "a", "7", " ", "~", "\x7f", "\r", "\n", "\b", "\a", "\t", std::string_view("\0", 1),
+    "Б", "€", "\xf0\x9f\x98\x80", "\x80", "\xbf", "\xc0", "\xc1\x80", "\xf5", "\xff",
+    "\xd0", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80",
+};
+
+// The bytes go to the screen in chunks, ASCII ones without the decoder; what
+// shows must be what decoding them whole and writing each character shows,
+// wherever a chunk ends.
+TEST_F(ConsoleTest, Utf8TextShowsAsItsDecodedCharactersOneByOne) {
+    std::mt19937 random(1222);
+    con.clearScreen();
+    console::Screen expected;
+    for (int step = 0; step < 3000; ++step) {
+        std::string bytes;
+        const std::size_t pieces = std::uniform_int_distribution<std::size_t>(0, 90)(random);
+        // Some texts are ASCII throughout, as the count's digits are.
+        const std::size_t choices = step % 2 == 0 ? 11 : std::size(kUtf8Pieces);
+        for (std::size_t i = 0; i < pieces; ++i)
+            bytes += kUtf8Pieces[std::uniform_int_distribution<std::size_t>(0, choices - 1)(random)];
+        const int column = std::uniform_int_distribution<int>(60, 80)(random);
+        const int row = std::uniform_int_distribution<int>(20, 25)(random);
+
+        con.moveCursor(column, row);
+        con.write(std::string_view(bytes));
+        expected.moveCursor(column, row);
+        for (char32_t c : console::decodeUtf8(bytes)) expected.write(c);
+
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        ASSERT_EQ(con.screen().column(), expected.column());
+        ASSERT_EQ(con.screen().row(), expected.row());
+        for (int r = 1; r <= console::kRows; ++r)
+            ASSERT_TRUE(con.screen().rowText(r) == expected.rowText(r)) << "row " << r;
+    }
 }
 
 TEST_F(ConsoleTest, LineBreakGoesToColumnOneOfTheNextRowAndScrollsAtTheBottom) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,3 +131,87 @@ TEST(ScreenChangedRows, TellsWhichRowsChangedSinceTheLastLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters a write may hold: printable ones of one to four UTF-8 bytes, and
+// every control code the rules treat apart, plus some they ignore.
+constexpr char32_t kSampleCharacters[] = {
+    U'a', U'Z', U'0', U'9', U' ', U'~', U'\x7f', U'Б', U'ъ', U'€', U'\U0001F600',
+    U'\r', U'\n', U'\b', U'\a', U'\0', U'\x01', U'\t', U'\x1a', U'\x1b', U'\x1f',
+};
+
+// Mostly printable, as real writes are, with control codes among them.
+std::u32string randomText(std::mt19937& random) {
+    std::u32string text(std::uniform_int_distribution<std::size_t>(0, 120)(random), U' ');
+    const int controlsPerHundred = std::uniform_int_distribution<int>(0, 30)(random);
+    for (char32_t& c : text) {
+        const bool control = std::uniform_int_distribution<int>(0, 99)(random) < controlsPerHundred;
+        const std::size_t printable = 11;  // the first entries of kSampleCharacters
+        const std::size_t pick =
+            control ? std::uniform_int_distribution<std::size_t>(printable, std::size(kSampleCharacters) - 1)(random)
+                    : std::uniform_int_distribution<std::size_t>(0, printable - 1)(random);
+        c = kSampleCharacters[pick];
+    }
+    return text;
+}
+
+// Cursor positions where wrapping and scrolling happen come up often.
+int nearTheEdge(std::mt19937& random, int last) {
+    const int pick = std::uniform_int_distribution<int>(0, 3)(random);
+    if (pick == 0) return std::uniform_int_distribution<int>(1, last)(random);
+    return std::uniform_int_distribution<int>(last - 3, last)(random);
+}
+
+}  // namespace
+
+// Writing a whole text must do what writing its characters one at a time
+// does: the same cells, cursor, bells and changed rows, and a version that
+// moves exactly when some cell changed.
+TEST(ScreenWriteText, EqualsWritingCharacterByCharacter) {
+    std::mt19937 random(20261222);
+    Screen whole;
+    Screen single;
+    std::u32string last;
+    int lastColumn = 1;
+    int lastRow = 1;
+    for (int step = 0; step < 20000; ++step) {
+        const int action = std::uniform_int_distribution<int>(0, 19)(random);
+        std::u32string text = randomText(random);
+        if (action == 0) {
+            whole.clear();
+            single.clear();
+        } else if (action <= 4) {
+            // The text before, where it was written before: usually nothing
+            // on the screen changes, as when the count's label is rewritten.
+            text = last;
+            whole.moveCursor(lastColumn, lastRow);
+            single.moveCursor(lastColumn, lastRow);
+        } else if (action <= 14) {
+            const int column = nearTheEdge(random, console::kColumns);
+            const int row = nearTheEdge(random, console::kRows);
+            whole.moveCursor(column, row);
+            single.moveCursor(column, row);
+        }
+        last = text;
+        lastColumn = whole.column();
+        lastRow = whole.row();
+
+        const auto wholeVersion = whole.version();
+        const auto singleVersion = single.version();
+        whole.write(std::u32string_view(text));
+        for (char32_t c : text) single.write(c);
+
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        ASSERT_EQ(whole.column(), single.column());
+        ASSERT_EQ(whole.row(), single.row());
+        for (int row = 1; row <= console::kRows; ++row)
+            ASSERT_TRUE(whole.rowText(row) == single.rowText(row)) << "row " << row;
+        ASSERT_EQ(whole.version() != wholeVersion, single.version() != singleVersion);
+        ASSERT_EQ(whole.takeBells(), single.takeBells());
+        // Changed rows are sometimes left to gather over several writes.
+        if (action % 3 == 0) {
+            ASSERT_EQ(whole.takeChangedRows(), single.takeChangedRows());
+        }
+    }
+}
