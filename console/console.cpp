@@ -17,6 +17,44 @@ constexpr Clock::duration kRefreshInterval = std::chrono::milliseconds(1000) / 3
 // once per record, millions of times in a run.
 constexpr std::uint32_t kWritesPerClockLook = 16;
 
+// UTF-8 text goes to the screen this many bytes at a time, decoded into a
+// buffer on the stack: a count's digits and most texts in one go.
+constexpr std::size_t kChunk = 64;
+
+struct DecodedChunk {
+    std::size_t characters;  // put in the buffer
+    std::size_t bytes;       // taken from the text
+};
+
+// Decodes the first kChunk bytes of `text` (not empty) into `wide`, which
+// holds kChunk characters. ASCII bytes, the usual case (the count's digits),
+// are their own characters and skip the decoder.
+DecodedChunk decodeChunk(std::string_view text, char32_t* wide) {
+    const std::string_view chunk = text.substr(0, kChunk);
+    unsigned char all = 0;
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(chunk[i]);
+        all |= byte;
+        wide[i] = byte;
+    }
+    if (all < 0x80) return {chunk.size(), chunk.size()};
+
+    // Each step takes at least a byte, so the characters fit; the last may
+    // end past the chunk.
+    DecodedChunk decoded{0, 0};
+    while (decoded.bytes < chunk.size()) {
+        const Utf8Step step = decodeUtf8Step(text.substr(decoded.bytes));
+        if (step.length == 0) {  // cut short at the end of the text
+            wide[decoded.characters++] = kReplacement;
+            decoded.bytes = text.size();
+            break;
+        }
+        wide[decoded.characters++] = step.character;
+        decoded.bytes += step.length;
+    }
+    return decoded;
+}
+
 constexpr char32_t kBreakKey = 3;   // Ctrl+C
 constexpr char32_t kBackspace = 8;
 constexpr char32_t kEnter = 13;
@@ -36,8 +74,6 @@ void Console::clearScreen() {
     afterWrite();
 }
 
-void Console::moveCursor(int column, int row) { screen_.moveCursor(column, row); }
-
 void Console::write(std::u32string_view text) {
     screen_.write(text);
     afterWrite();
@@ -45,13 +81,10 @@ void Console::write(std::u32string_view text) {
 
 void Console::write(std::string_view asciiOrUtf8) {
     while (!asciiOrUtf8.empty()) {
-        const Utf8Step step = decodeUtf8Step(asciiOrUtf8);
-        if (step.length == 0) {  // cut short at the end of the text
-            screen_.write(kReplacement);
-            break;
-        }
-        screen_.write(step.character);
-        asciiOrUtf8.remove_prefix(step.length);
+        char32_t wide[kChunk];
+        const DecodedChunk chunk = decodeChunk(asciiOrUtf8, wide);
+        screen_.write(std::u32string_view(wide, chunk.characters));
+        asciiOrUtf8.remove_prefix(chunk.bytes);
     }
     afterWrite();
 }

@@ -29,7 +29,7 @@ public:
 
     // The window opens with the first clearScreen.
     void clearScreen();
-    void moveCursor(int column, int row);
+    void moveCursor(int column, int row) { screen_.moveCursor(column, row); }
     void write(std::u32string_view text);
     void write(std::string_view asciiOrUtf8);  // decoded as UTF-8
     void lineBreak();

@@ -1,10 +1,19 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 namespace console {
 
 namespace {
 constexpr char32_t kBlank = U' ';
 constexpr unsigned kAllRows = (1u << kRows) - 1;
+
+bool allPrintable(std::u32string_view text) {
+    for (const char32_t c : text) {
+        if (c < 32) return false;
+    }
+    return true;
+}
 }  // namespace
 
 Screen::Screen() { clear(); }
@@ -17,13 +26,50 @@ void Screen::clear() {
     changedRows_ = kAllRows;
 }
 
-void Screen::moveCursor(int column, int row) {
-    column_ = column < 1 ? 1 : column > kColumns ? kColumns : column;
-    row_ = row < 1 ? 1 : row > kRows ? kRows : row;
+void Screen::write(std::u32string_view text) {
+    // The usual write, such as the count's label and digits: printable
+    // characters that end before the end of the row, placed in one go.
+    if (text.size() < std::size_t(kColumns + 1 - column_)) {
+        char32_t* cells = &cells_[row_ - 1][column_ - 1];
+        // Cells hold printable characters only, so text that the row already
+        // shows is printable too, and changes nothing.
+        if (std::equal(text.begin(), text.end(), cells)) {
+            column_ += static_cast<int>(text.size());
+            return;
+        }
+        if (allPrintable(text)) {
+            std::copy(text.begin(), text.end(), cells);
+            ++version_;
+            changedRows_ |= 1u << (row_ - 1);
+            column_ += static_cast<int>(text.size());
+            return;
+        }
+    }
+    writeByRows(text);
 }
 
-void Screen::write(std::u32string_view text) {
-    for (char32_t c : text) write(c);
+// As the per-character rules, a row's worth of printable characters at a time.
+void Screen::writeByRows(std::u32string_view text) {
+    while (!text.empty()) {
+        // What fits in the cursor's row, its last column included.
+        const std::u32string_view fits = text.substr(0, std::size_t(kColumns + 1 - column_));
+        std::size_t run = 0;
+        while (run < fits.size() && fits[run] >= 32) ++run;
+        if (run == 0) {
+            write(text.front());
+            text.remove_prefix(1);
+            continue;
+        }
+        char32_t* cells = &cells_[row_ - 1][column_ - 1];
+        if (!std::equal(fits.begin(), fits.begin() + run, cells)) {
+            std::copy(fits.begin(), fits.begin() + run, cells);
+            ++version_;
+            changedRows_ |= 1u << (row_ - 1);
+        }
+        text.remove_prefix(run);
+        column_ += static_cast<int>(run);
+        if (column_ > kColumns) newLine();
+    }
 }
 
 void Screen::write(char32_t c) {

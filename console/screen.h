@@ -4,6 +4,7 @@
 // nothing of terminals, coordinates or documents.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace console {
@@ -18,7 +19,10 @@ public:
     // Every cell blank, cursor at column 1, row 1.
     void clear();
     // Values outside the screen are clamped to 1..80 and 1..25.
-    void moveCursor(int column, int row);
+    void moveCursor(int column, int row) {
+        column_ = column < 1 ? 1 : column > kColumns ? kColumns : column;
+        row_ = row < 1 ? 1 : row > kRows ? kRows : row;
+    }
     // Characters 32 and above are placed at the cursor, which moves right;
     // past column 80 it goes to column 1 of the next row. CR goes to column 1
     // of the next row, LF is ignored, BS moves one left (not past column 1)
@@ -41,6 +45,7 @@ public:
     unsigned takeChangedRows();
 
 private:
+    void writeByRows(std::u32string_view text);
     void newLine();
 
     std::array<std::array<char32_t, kColumns>, kRows> cells_;
