@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -677,6 +679,31 @@ void TerminalDevice::showReport(std::u32string_view text) {
     repaint();
 }
 
+namespace {
+
+// The device number of the controlling terminal, 0 when there is none. The
+// fields after the command name (which may hold blanks and parentheses, so
+// it is passed by its last ")") are: state, parent, group, session, terminal.
+dev_t controllingTerminalDevice() {
+    char text[1024];
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    const char* afterName = std::strrchr(text, ')');
+    char state = 0;
+    int parent = 0, group = 0, session = 0;
+    unsigned long long terminal = 0;
+    if (afterName == nullptr ||
+        std::sscanf(afterName + 1, " %c %d %d %d %llu", &state, &parent, &group, &session, &terminal) != 5)
+        return 0;
+    return static_cast<dev_t>(terminal);
+}
+
+}  // namespace
+
 bool TerminalDevice::isThisTerminal(int fd) const {
     if (!isatty(fd)) return false;
     struct stat theirs, ours;
@@ -685,9 +712,9 @@ bool TerminalDevice::isThisTerminal(int fd) const {
         return true;
     }
     // /dev/tty is a device of its own that stands for the controlling
-    // terminal: any other name of that terminal belongs to the same session.
-    const pid_t session = tcgetsid(fd);
-    return session != -1 && session == tcgetsid(fd_);
+    // terminal; the kernel gives that terminal's real device number as the
+    // seventh field of /proc/self/stat.
+    return S_ISCHR(theirs.st_mode) && theirs.st_rdev == controllingTerminalDevice();
 }
 
 void TerminalDevice::put(const std::string& bytes) {

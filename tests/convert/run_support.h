@@ -83,8 +83,8 @@ protected:
     console_test::ScriptedDevice device_;
     console::Console console_{device_, std::u32string(kTitle)};
     std::string errors_;  // what the run wrote to standard error
-    const kml::PlacemarkDocument points_;
-    const kml::LineStringDocument line_;
+    const kml::PlacemarkDocument points_{};
+    const kml::LineStringDocument line_{};
 };
 
 }  // namespace run_support
