@@ -11,17 +11,7 @@ namespace {
 
 using run_support::Redirect;
 using run_support::RunTest;
-
-const std::string kPlacemarks =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
-    "<Document>\r\n"
-    "\r\n"
-    "<Placemark>\r\n<name>7</name>\r\n<Point>\r\n<coordinates>23.250000,42.500000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
-    "<Placemark>\r\n<name>8</name>\r\n<Point>\r\n<coordinates>23.500000,42.750000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
-    "</Document></kml>\r\n";
+using run_support::kPlacemarks;
 
 TEST_F(RunTest, AListTypedIntoTheWindowEndsAtCtrlZ) {
     // Ctrl+Z on a line of its own, or right after the last record's text;

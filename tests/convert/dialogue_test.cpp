@@ -13,29 +13,13 @@ using run_support::kPointsLabel;
 using run_support::kTitle;
 using run_support::kVerticesLabel;
 using run_support::RunTest;
+using run_support::kLineString;
+using run_support::kPlacemarks;
 
 const std::string kSourcePrompt = "  Приема (id lat lon) от файл (*.txt) ? : ";
 const std::string kResultPrompt = "  Записва KML Script във файл (*.kml) ? : ";
 const std::string kQuestion = "                   Кой е вашият вариант ?  ( )";
 const std::string kFormLine3 = "   - градуси, минути, секунди с дес. ч-ти  (3)";
-
-const std::string kPlacemarks =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
-    "<Document>\r\n"
-    "\r\n"
-    "<Placemark>\r\n<name>7</name>\r\n<Point>\r\n<coordinates>23.250000,42.500000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
-    "<Placemark>\r\n<name>8</name>\r\n<Point>\r\n<coordinates>23.500000,42.750000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
-    "</Document></kml>\r\n";
-
-const std::string kLineString =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-    "<Document>\r\n<Placemark>\r\n<LineString>\r\n<coordinates>\r\n\r\n"
-    "23.250000,42.500000\r\n23.500000,42.750000\r\n"
-    "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
 
 // The same two points in each of the three forms.
 const std::string kDecimalList = "7 42.5 23.25\n8 42.75 23.5\n";

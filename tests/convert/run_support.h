@@ -87,4 +87,23 @@ protected:
     const kml::LineStringDocument line_{};
 };
 
+// The documents of the two points 7 (42.5, 23.25) and 8 (42.75, 23.5).
+inline const std::string kPlacemarks =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
+    "<Document>\r\n"
+    "\r\n"
+    "<Placemark>\r\n<name>7</name>\r\n<Point>\r\n<coordinates>23.250000,42.500000,0\r\n"
+    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
+    "<Placemark>\r\n<name>8</name>\r\n<Point>\r\n<coordinates>23.500000,42.750000,0\r\n"
+    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
+    "</Document></kml>\r\n";
+
+inline const std::string kLineString =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+    "<Document>\r\n<Placemark>\r\n<LineString>\r\n<coordinates>\r\n\r\n"
+    "23.250000,42.500000\r\n23.500000,42.750000\r\n"
+    "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
+
 }  // namespace run_support
