@@ -1,14 +1,22 @@
 #include "source/six_byte_real.h"
 
-#include <cmath>
+#include <array>
 #include <cstring>
 
 namespace source {
 
 namespace {
 
+constexpr int kExtendedBias = 16383;
+constexpr int kSixByteBias = 129;
+constexpr int kLowestExponent = -128;   // 2^-128 is the least nonzero magnitude
+constexpr int kOverflowExponent = 127;  // 2^127 and above do not fit
+constexpr std::uint64_t kFractionMask = (std::uint64_t(1) << 39) - 1;
+
 // The 80-bit extended format: a 64-bit significand with an explicit leading
-// bit, then 15 exponent bits biased by 16383 and the sign.
+// bit, then 15 exponent bits biased by 16383 and the sign. The two parts are
+// read with loads of the sizes the coprocessor stored them in, 8 bytes and
+// 2, so that the processor can hand the stored bytes straight on.
 struct ExtendedParts {
     std::uint64_t significand;
     int biasedExponent;
@@ -20,33 +28,31 @@ ExtendedParts split(long double value) {
     std::memcpy(raw, &value, sizeof value);
     ExtendedParts p{};
     std::memcpy(&p.significand, raw, 8);
-    const unsigned top = unsigned(raw[8]) | (unsigned(raw[9]) << 8);
+    std::uint16_t top;
+    std::memcpy(&top, raw + 8, 2);
     p.biasedExponent = int(top & 0x7FFF);
     p.negative = (top & 0x8000) != 0;
     return p;
 }
 
-constexpr int kExtendedBias = 16383;
-constexpr int kSixByteBias = 129;
-constexpr int kLowestExponent = -128;   // 2^-128 is the least nonzero magnitude
-constexpr int kOverflowExponent = 127;  // 2^127 and above do not fit
-constexpr std::uint64_t kFractionMask = (std::uint64_t(1) << 39) - 1;
+// 2^(k - 168) for every exponent byte k: a stored value is its 40-bit
+// significand, an integer, times 2^(k - 129 - 39). Every entry is exact.
+constexpr std::array<long double, 256> kScaleOfExponentByte = [] {
+    std::array<long double, 256> scale{};
+    long double p = 1.0L;
+    for (int i = 0; i < 168; ++i) p /= 2.0L;  // 2^-168, exact
+    for (int k = 0; k < 256; ++k, p *= 2.0L) scale[k] = p;
+    return scale;
+}();
 
 }  // namespace
 
 long double SixByteReal::toLongDouble() const {
-    if (isZero()) return 0.0L;
-    // Put together directly: the 40 bits at the top of the 64-bit
-    // significand, the exponent rebiased, the sign.
-    const std::uint64_t significand64 = significand() << 24;
-    const unsigned top = unsigned(binaryExponent() + kExtendedBias) | (isNegative() ? 0x8000u : 0u);
-    unsigned char raw[sizeof(long double)] = {};
-    std::memcpy(raw, &significand64, 8);
-    raw[8] = static_cast<unsigned char>(top);
-    raw[9] = static_cast<unsigned char>(top >> 8);
-    long double value;
-    std::memcpy(&value, raw, sizeof value);
-    return value;
+    // The 40-bit integer converts exactly and the power of two scales it
+    // exactly: no rounding anywhere. Zero has a zero significand.
+    const long double magnitude =
+        static_cast<long double>(static_cast<std::int64_t>(significand())) * kScaleOfExponentByte[packed() & 0xFF];
+    return isNegative() ? -magnitude : magnitude;
 }
 
 SixByteReal toSixByteReal(long double value, convert::FailSite site) {
@@ -69,12 +75,8 @@ SixByteReal toSixByteReal(long double value, convert::FailSite site) {
     }
     if (exponent >= kOverflowExponent) convert::fail(convert::kRealOverflow, site);
 
-    const std::uint64_t fraction = kept & kFractionMask;
-    std::array<std::uint8_t, 6> bytes{};
-    bytes[0] = std::uint8_t(exponent + kSixByteBias);
-    for (int i = 1; i <= 4; ++i) bytes[i] = std::uint8_t(fraction >> (8 * (i - 1)));
-    bytes[5] = std::uint8_t((fraction >> 32) & 0x7F) | (p.negative ? 0x80 : 0x00);
-    return SixByteReal::fromBytes(bytes);
+    return SixByteReal::fromPacked(std::uint64_t(exponent + kSixByteBias) | ((kept & kFractionMask) << 8) |
+                                   (std::uint64_t(p.negative) << 47));
 }
 
 }  // namespace source

@@ -20,22 +20,33 @@ public:
     constexpr SixByteReal() = default;
 
     static constexpr SixByteReal fromBytes(std::array<std::uint8_t, 6> bytes) {
+        std::uint64_t packed = 0;
+        for (int i = 5; i >= 0; --i) packed = (packed << 8) | bytes[i];
+        return fromPacked(packed);
+    }
+    constexpr std::array<std::uint8_t, 6> bytes() const {
+        std::array<std::uint8_t, 6> b{};
+        for (int i = 0; i < 6; ++i) b[i] = std::uint8_t(packed_ >> (8 * i));
+        return b;
+    }
+    // The six bytes in memory order as the low 48 bits of one integer: the
+    // exponent in bits 0..7, the fraction in bits 8..46, the sign in bit 47.
+    // Held so, the value lives in a register rather than in six byte stores.
+    static constexpr SixByteReal fromPacked(std::uint64_t packed) {
         SixByteReal r;
-        r.bytes_ = bytes;
+        r.packed_ = packed & kPackedMask;
         return r;
     }
-    constexpr const std::array<std::uint8_t, 6>& bytes() const { return bytes_; }
+    constexpr std::uint64_t packed() const { return packed_; }
 
-    constexpr bool isZero() const { return bytes_[0] == 0; }
-    constexpr bool isNegative() const { return (bytes_[5] & 0x80) != 0; }
+    constexpr bool isZero() const { return (packed_ & 0xFF) == 0; }
+    constexpr bool isNegative() const { return (packed_ >> 47) & 1; }
     // The power of two of the leading bit; meaningful for nonzero values only.
-    constexpr int binaryExponent() const { return int(bytes_[0]) - 129; }
+    constexpr int binaryExponent() const { return int(packed_ & 0xFF) - 129; }
     // The 40 significant bits, leading 1 included; 0 for zero.
     constexpr std::uint64_t significand() const {
         if (isZero()) return 0;
-        std::uint64_t f = std::uint64_t(bytes_[5] & 0x7F);
-        for (int i = 4; i >= 1; --i) f = (f << 8) | bytes_[i];
-        return f | (std::uint64_t(1) << 39);
+        return ((packed_ >> 8) & kFractionMask) | (std::uint64_t(1) << 39);
     }
 
     // Exact: every six-byte value is a long double.
@@ -44,7 +55,9 @@ public:
     friend constexpr bool operator==(const SixByteReal&, const SixByteReal&) = default;
 
 private:
-    std::array<std::uint8_t, 6> bytes_{};
+    static constexpr std::uint64_t kPackedMask = (std::uint64_t(1) << 48) - 1;
+    static constexpr std::uint64_t kFractionMask = (std::uint64_t(1) << 39) - 1;
+    std::uint64_t packed_ = 0;
 };
 
 // Stores a 64-bit-significand value: below 2^-128 in magnitude it becomes

@@ -188,43 +188,55 @@ std::int32_t SourceReader::readInteger() {
 
 // Takes a run of decimal digits into the mantissa and returns how many. The
 // digits are scanned straight in the buffer; a run that reaches the buffer's
-// end carries on after a refill.
+// end carries on after a refill. The value is kept in a local, not in the
+// struct: the bytes read are chars, which may alias anything, so the struct
+// would be stored and reloaded per digit.
 std::int64_t SourceReader::takeDigits(Mantissa& m) {
-    // Locals, not the struct, in the loops: the bytes read are chars, which
-    // may alias anything, so the struct would be stored and reloaded per digit.
+    if (m.beyondExact) return takeExtendedDigits(m);
     std::uint64_t exact = m.exact;
-    long double extended = m.extended;
-    bool beyondExact = m.beyondExact;
     std::int64_t taken = 0;
     for (;;) {
         const char* p = pos_;
         const char* const end = end_;
-        if (!beyondExact) {
-            for (; p != end; ++p) {
-                const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-                if (d > 9) break;
-                if (exact > kExactDigitsLimit) {
-                    beyondExact = true;
-                    extended = static_cast<long double>(exact);
-                    break;
-                }
-                exact = exact * 10 + d;
+        for (; p != end; ++p) {
+            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (d > 9) break;
+            if (exact > kExactDigitsLimit) {
+                taken += p - pos_;
+                pos_ = p;
+                m.exact = exact;
+                m.beyondExact = true;
+                m.extended = static_cast<long double>(exact);
+                return taken + takeExtendedDigits(m);
             }
-        }
-        if (beyondExact) {
-            for (; p != end; ++p) {
-                const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-                if (d > 9) break;
-                extended = extended * 10.0L + static_cast<long double>(d);
-            }
+            exact = exact * 10 + d;
         }
         taken += p - pos_;
         pos_ = p;
         if (p != end || !refill()) break;  // a byte that is not a digit, or the end
     }
     m.exact = exact;
+    return taken;
+}
+
+// The digits past what 64 bits hold exactly, each step rounded to the
+// 64-bit significand.
+std::int64_t SourceReader::takeExtendedDigits(Mantissa& m) {
+    long double extended = m.extended;
+    std::int64_t taken = 0;
+    for (;;) {
+        const char* p = pos_;
+        const char* const end = end_;
+        for (; p != end; ++p) {
+            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (d > 9) break;
+            extended = extended * 10.0L + static_cast<long double>(d);
+        }
+        taken += p - pos_;
+        pos_ = p;
+        if (p != end || !refill()) break;
+    }
     m.extended = extended;
-    m.beyondExact = beyondExact;
     return taken;
 }
 

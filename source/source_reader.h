@@ -69,13 +69,14 @@ private:
     void expectToken();
     bool takeSign();
     // The digits of a real, gathered exactly in 64 bits while they fit, then
-    // in the 64-bit significand.
+    // in the 64-bit significand (`extended` is set from then on only).
     struct Mantissa {
         std::uint64_t exact = 0;
-        long double extended = 0.0L;
         bool beyondExact = false;
+        long double extended;
     };
     std::int64_t takeDigits(Mantissa& mantissa);
+    std::int64_t takeExtendedDigits(Mantissa& mantissa);
     bool readIntegerSyntax(std::int32_t& value);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
