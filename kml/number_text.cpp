@@ -48,15 +48,43 @@ constexpr auto kDigitPairs = [] {
 
 // Writes `value` as exactly `count` digits, leading zeros included, and
 // returns the end.
+// Writes `value` (below 10^count) as exactly `count` digits, leading zeros
+// included, and returns the end. Eight digits at a time go through 32-bit
+// arithmetic, which is shorter work than 64-bit.
 char* writeDigits(char* out, std::uint64_t value, int count) {
     char* p = out + count;
+    while (p - out > 8) {
+        std::uint32_t low = std::uint32_t(value % 100000000);
+        value /= 100000000;
+        for (int i = 0; i < 4; ++i) {
+            p -= 2;
+            std::memcpy(p, &kDigitPairs[2 * (low % 100)], 2);
+            low /= 100;
+        }
+    }
+    std::uint32_t rest = std::uint32_t(value);
     while (p - out >= 2) {
         p -= 2;
-        std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
-        value /= 100;
+        std::memcpy(p, &kDigitPairs[2 * (rest % 100)], 2);
+        rest /= 100;
     }
-    if (p != out) *--p = char('0' + value % 10);
+    if (p != out) *--p = char('0' + rest % 10);
     return out + count;
+}
+
+// x / 10^n and its remainder for 1 <= n <= 18, with the divisor a constant
+// in each case so that the division becomes a multiplication.
+std::uint64_t divideByPowerOfTen(std::uint64_t x, int n, std::uint64_t& remainder) {
+    std::uint64_t q = 0;
+    switch (n) {
+#define CASE(k) \
+    case k: q = x / kTens[k]; break;
+        CASE(1) CASE(2) CASE(3) CASE(4) CASE(5) CASE(6) CASE(7) CASE(8) CASE(9)
+        CASE(10) CASE(11) CASE(12) CASE(13) CASE(14) CASE(15) CASE(16) CASE(17) CASE(18)
+#undef CASE
+    }
+    remainder = x - q * kTens[n];
+    return q;
 }
 
 // floor(b * log10(2)) estimated as floor(b * 19728 / 65536): 19728/65536 =
@@ -64,20 +92,14 @@ char* writeDigits(char* out, std::uint64_t value, int count) {
 // (b from -128 to 126) the estimate is the decimal exponent or one too low.
 int estimateDecimalExponent(int b) { return (b * 19728) >> 16; }  // arithmetic shift floors
 
-// Rounds to an integer, ties to even, for 1 <= x < 2^64. Below 2^63, adding
-// 2^63 leaves no fraction bits in the 64-bit significand, so the sum rounds
-// to the nearest integer; from 2^63 on x is an integer already. The integer
-// is then read off the significand's bits: a plain conversion would switch
-// the coprocessor's rounding mode twice per number.
+// Rounds to an integer, ties to even, for 0 <= x < 2^64: the coprocessor's
+// own store as an integer, which rounds in its current mode, to nearest. It
+// stores signed 64-bit integers; from 2^63 on x is an integer already and
+// loses nothing when 2^63 is taken off first.
 std::uint64_t roundToInteger(long double x) {
     constexpr long double kTwoTo63 = 9223372036854775808.0L;
-    if (x < kTwoTo63) x = (x + kTwoTo63) - kTwoTo63;
-    unsigned char raw[sizeof(long double)];
-    std::memcpy(raw, &x, sizeof x);
-    std::uint64_t significand;
-    std::memcpy(&significand, raw, 8);
-    const int leadingBit = ((unsigned(raw[8]) | (unsigned(raw[9]) << 8)) & 0x7FFF) - 16383;
-    return significand >> (63 - leadingBit);
+    if (x < kTwoTo63) return static_cast<std::uint64_t>(std::llrint(x));
+    return static_cast<std::uint64_t>(std::llrint(x - kTwoTo63)) + (std::uint64_t(1) << 63);
 }
 
 }  // namespace
@@ -143,9 +165,10 @@ char* formatFixed(char* out, source::SixByteReal value, int decimals) {
         count = 0;
         kept = 0;
     } else if (count < kDigits) {
-        const std::uint64_t unit = kTens[kDigits - count];
-        kept = leading / unit;
-        if (leading % unit >= unit / 2) {  // the next digit is 5 or more
+        const int dropped = kDigits - count;
+        std::uint64_t remainder;
+        kept = divideByPowerOfTen(leading, dropped, remainder);
+        if (remainder >= kTens[dropped] / 2) {  // the next digit is 5 or more
             ++kept;
             if (kept == kTens[count]) {
                 // Carried out of the first digit (or, with nothing kept, the
