@@ -186,56 +186,60 @@ std::int32_t SourceReader::readInteger() {
     return value;
 }
 
-// Takes a run of decimal digits into the mantissa and returns how many. The
-// digits are scanned straight in the buffer; a run that reaches the buffer's
-// end carries on after a refill. The value is kept in a local, not in the
-// struct: the bytes read are chars, which may alias anything, so the struct
-// would be stored and reloaded per digit.
-std::int64_t SourceReader::takeDigits(Mantissa& m) {
-    if (m.beyondExact) return takeExtendedDigits(m);
-    std::uint64_t exact = m.exact;
+// Hands each digit of a run of decimal digits to `take`, scanning straight
+// in the buffer and carrying on after a refill, until a byte that is not a
+// digit, the end of data, or `take` refusing a digit (which stays unread).
+// Returns how many digits were taken.
+template <typename Take>
+std::int64_t SourceReader::walkDigits(Take take) {
     std::int64_t taken = 0;
     for (;;) {
         const char* p = pos_;
         const char* const end = end_;
+        bool refused = false;
         for (; p != end; ++p) {
             const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
             if (d > 9) break;
-            if (exact > kExactDigitsLimit) {
-                taken += p - pos_;
-                pos_ = p;
-                m.exact = exact;
-                m.beyondExact = true;
-                m.extended = static_cast<long double>(exact);
-                return taken + takeExtendedDigits(m);
+            if (!take(d)) {
+                refused = true;
+                break;
             }
-            exact = exact * 10 + d;
         }
         taken += p - pos_;
         pos_ = p;
-        if (p != end || !refill()) break;  // a byte that is not a digit, or the end
+        if (refused || p != end || !refill()) return taken;
     }
-    m.exact = exact;
-    return taken;
 }
 
-// The digits past what 64 bits hold exactly, each step rounded to the
-// 64-bit significand.
-std::int64_t SourceReader::takeExtendedDigits(Mantissa& m) {
-    long double extended = m.extended;
+// Takes a run of decimal digits into the mantissa and returns how many. The
+// value is kept in a local, not in the struct: the bytes read are chars,
+// which may alias anything, so the struct would be stored and reloaded per
+// digit.
+std::int64_t SourceReader::takeDigits(Mantissa& m) {
     std::int64_t taken = 0;
-    for (;;) {
-        const char* p = pos_;
-        const char* const end = end_;
-        for (; p != end; ++p) {
-            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-            if (d > 9) break;
-            extended = extended * 10.0L + static_cast<long double>(d);
-        }
-        taken += p - pos_;
-        pos_ = p;
-        if (p != end || !refill()) break;
+    if (!m.beyondExact) {
+        std::uint64_t exact = m.exact;
+        bool full = false;
+        taken = walkDigits([&](unsigned d) {
+            if (exact > kExactDigitsLimit) {
+                full = true;
+                return false;
+            }
+            exact = exact * 10 + d;
+            return true;
+        });
+        m.exact = exact;
+        if (!full) return taken;
+        m.beyondExact = true;
+        m.extended = static_cast<long double>(exact);
     }
+    // The digits past what 64 bits hold exactly, each step rounded to the
+    // 64-bit significand.
+    long double extended = m.extended;
+    taken += walkDigits([&](unsigned d) {
+        extended = extended * 10.0L + static_cast<long double>(d);
+        return true;
+    });
     m.extended = extended;
     return taken;
 }

@@ -76,7 +76,8 @@ private:
         long double extended;
     };
     std::int64_t takeDigits(Mantissa& mantissa);
-    std::int64_t takeExtendedDigits(Mantissa& mantissa);
+    template <typename Take>
+    std::int64_t walkDigits(Take take);
     bool readIntegerSyntax(std::int32_t& value);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
