@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "kml/number_text.h"
@@ -36,6 +38,7 @@ TEST(FormatInteger, DigitsWithoutLeadingZerosOrPadding) {
 struct FixedCase {
     const char* token;  // read and stored as the reader does
     const char* text;   // with six decimals
+    friend void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.token; }
 };
 
 class FormatFixedSix : public ::testing::TestWithParam<FixedCase> {};

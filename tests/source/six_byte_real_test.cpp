@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "convert/run_error.h"
@@ -17,6 +19,7 @@ struct StoreCase {
     const char* what;
     long double value;
     Bytes expected;
+    friend void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class StoreRule : public ::testing::TestWithParam<StoreCase> {};

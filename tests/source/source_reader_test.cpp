@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -137,6 +139,7 @@ TEST_P(ByPiece, ByteAfterALongTokenStillCounts) {
 struct IntegerCase {
     const char* token;
     std::int64_t value;  // or -1000000000000 for "refused with 106"
+    friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.token; }
 };
 constexpr std::int64_t kRefused = -1000000000000;
 
@@ -174,6 +177,7 @@ struct RealCase {
     const char* token;
     const char* text;  // formatFixed with 6 decimals, or nullptr when refused
     int code;          // 106 or 205 when refused
+    friend void PrintTo(const RealCase& c, std::ostream* os) { *os << c.token; }
 };
 
 class RealSyntax : public ::testing::TestWithParam<RealCase> {};
