@@ -111,9 +111,23 @@ char* formatInteger(char* out, std::int32_t value) {
         *out++ = '-';
         magnitude = ~magnitude + 1;
     }
-    int count = 1;
-    while (count < 10 && magnitude >= kTens[count]) ++count;
-    return writeDigits(out, magnitude, count);
+    // Two digits at a time from the right, into a buffer of the most digits.
+    char digits[10];
+    char* p = digits + sizeof digits;
+    while (magnitude >= 100) {
+        p -= 2;
+        std::memcpy(p, &kDigitPairs[2 * (magnitude % 100)], 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, &kDigitPairs[2 * magnitude], 2);
+    } else {
+        *--p = char('0' + magnitude);
+    }
+    const std::size_t length = std::size_t(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return out + length;
 }
 
 char* formatFixed(char* out, source::SixByteReal value, int decimals) {

@@ -28,7 +28,8 @@ SixByteReal fromToken(const std::string& token) {
 
 TEST(FormatInteger, DigitsWithoutLeadingZerosOrPadding) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0"}, {7, "7"}, {-7, "-7"}, {1000, "1000"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
+        {0, "0"}, {7, "7"}, {-7, "-7"}, {10, "10"}, {-99, "-99"}, {123, "123"}, {1000, "1000"},
+        {30507, "30507"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
     for (const auto& [value, text] : cases) {
         char buffer[kml::kNumberTextCapacity];
         EXPECT_EQ(std::string(buffer, kml::formatInteger(buffer, value)), text);
