@@ -1,6 +1,6 @@
-"""Runs one module of the end-to-end (or fault) tests for CTest: exit 0 when they pass,
-1 when any fails, 77 (reported as skipped) when the terminal tools are not
-installed or the programs' paths are not given.
+"""Runs one module of the end-to-end (or fault) tests for CTest: exit 0 when
+they pass, 1 when any fails, 77 (reported as skipped) when the terminal tools
+are not installed or the programs' paths are not given.
 
 Usage: run.py MODULE   with DOTSMITH and TRACESMITH naming the built programs
 """
