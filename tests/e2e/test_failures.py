@@ -84,25 +84,23 @@ class RunErrorTest(TerminalTestCase):
                 if result == "ABSOLUTE":
                     result = self.path("list.txt")
                 run = self.start("dotsmith", stdin=self.path(stdin) if stdin else None)
-                self.wait_for_source_prompt(run)
-                run.type_text(source)
-                run.press("Enter")
-                self.wait_for_result_prompt(run)
-                run.type_text(result)
-                run.press("Enter")
+                self.answer_names(run, source, result)
                 report = self.wait_for_report(run, 5)
                 self.assertNotIn(expected.QUESTION.strip(), run.screen(),
                                  "the form question was shown\n" + run.describe())
                 self.dismiss_and_end(run, report, 5)
                 self.assertEqual(self.read_file("list.txt"), content, "the source was changed")
 
-    def answer_until_conversion(self, run, source, result, key):
+    def answer_names(self, run, source, result):
         self.wait_for_source_prompt(run)
         run.type_text(source)
         run.press("Enter")
         self.wait_for_result_prompt(run)
         run.type_text(result)
         run.press("Enter")
+
+    def answer_until_conversion(self, run, source, result, key):
+        self.answer_names(run, source, result)
         self.wait_for_question(run)
         run.type_text(key)
 
