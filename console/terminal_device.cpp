@@ -21,7 +21,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -32,11 +31,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
-#include <exception>
-#include <vector>
 
+#include "console/report_box.h"
+#include "console/terminal_keys.h"
+#include "console/terminal_signals.h"
 #include "console/utf8.h"
+#include "os/write_all.h"
 
 namespace console {
 
@@ -50,134 +50,6 @@ constexpr char32_t kBlank = U' ';
 constexpr int kSequenceWaitMs = 40;
 // A screen full of bells would only make noise for a long time.
 constexpr int kMostBellsPerDraw = 8;
-
-// ---------------------------------------------------------------------------
-// What the signal handlers need, kept where they can reach it. Everything they
-// touch is prepared beforehand; they make only async-signal-safe calls.
-
-int gTerminal = -1;
-struct termios gSavedModes;
-struct termios gRawModes;
-volatile sig_atomic_t gRawActive = 0;
-// Main screen back, the saved title back, cursor shown.
-constexpr char kRestoreBytes[] = "\x1b[?1049l\x1b[23;2t\x1b[?25h";
-int gWakePipe[2] = {-1, -1};
-volatile sig_atomic_t gBreakPending = 0;
-volatile sig_atomic_t gResizePending = 0;
-volatile sig_atomic_t gContinued = 0;
-
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// Puts the terminal back as it was found. Safe inside a signal handler.
-void restoreTerminal() {
-    if (!gRawActive) return;
-    gRawActive = 0;
-    writeAll(gTerminal, kRestoreBytes, sizeof kRestoreBytes - 1);
-    tcsetattr(gTerminal, TCSANOW, &gSavedModes);
-}
-
-void wake() {
-    const int saved = errno;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::write(gWakePipe[1], &byte, 1);
-    errno = saved;
-}
-
-void onBreakSignal(int) {
-    gBreakPending = 1;
-    wake();
-}
-
-void onResize(int) {
-    gResizePending = 1;
-    wake();
-}
-
-void onContinue(int) {
-    gContinued = 1;
-    wake();
-}
-
-// SIGTERM and SIGHUP close the window: the program ends at once.
-void onEndSignal(int) {
-    restoreTerminal();
-    _exit(255);
-}
-
-struct InstalledSignal {
-    int number;
-    struct sigaction previous;
-};
-InstalledSignal gCrashSignals[] = {
-    {SIGSEGV, {}}, {SIGBUS, {}}, {SIGFPE, {}}, {SIGILL, {}}, {SIGABRT, {}},
-};
-InstalledSignal gOtherSignals[] = {
-    {SIGINT, {}}, {SIGWINCH, {}}, {SIGCONT, {}}, {SIGTERM, {}}, {SIGHUP, {}},
-};
-
-// A crash: the terminal is put back, then the signal takes its former course.
-// A fault repeats when the handler returns; a sent signal is sent again.
-void onCrash(int number, siginfo_t* info, void*) {
-    restoreTerminal();
-    for (InstalledSignal& s : gCrashSignals) {
-        if (s.number == number) sigaction(number, &s.previous, nullptr);
-    }
-    if (info == nullptr || info->si_code <= 0) raise(number);
-}
-
-std::terminate_handler gPreviousTerminate = nullptr;
-
-[[noreturn]] void onTerminate() {
-    restoreTerminal();
-    if (gPreviousTerminate != nullptr) gPreviousTerminate();
-    std::abort();
-}
-
-void restoreAtExit() { restoreTerminal(); }
-
-void install(InstalledSignal& s, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // Restarted calls, so that file reads elsewhere never see EINTR.
-    action.sa_flags = SA_RESTART;
-    sigaction(s.number, &action, &s.previous);
-}
-
-void installCrash(InstalledSignal& s) {
-    struct sigaction action {};
-    action.sa_sigaction = onCrash;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO;
-    sigaction(s.number, &action, &s.previous);
-}
-
-// Holds back the signals that end the program while the terminal changes
-// hands, so that their handler finds it either all set or all restored.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
 
 long long nowMs() {
     struct timespec t;
@@ -199,12 +71,6 @@ void appendPosition(std::string& out, int row, int column) {
     out += 'H';
 }
 
-// A control or C1 character would act on the terminal instead of showing.
-char32_t displayable(char32_t c) {
-    if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0)) return kReplacement;
-    return c;
-}
-
 // Characters that a terminal may not show in exactly one column: combining
 // marks, and the scripts past Cyrillic, where wide characters live. After one
 // of them the cursor is placed again, so the row keeps its columns.
@@ -220,224 +86,52 @@ void appendTitle(std::string& out, std::u32string_view title) {
     out += '\a';
 }
 
-// ---------------------------------------------------------------------------
-// The report box: cells with a look each, drawn over the screen.
-
-enum class Look : unsigned char { Plain, Sign, Cross, Button };
-
-struct BoxCell {
-    char32_t c = kBlank;
-    Look look = Look::Plain;
-};
-
-const char* lookSequence(Look look) {
-    switch (look) {
-    case Look::Plain:
-        return "\x1b[m";
-    case Look::Sign:
-        return "\x1b[31m";
-    case Look::Cross:
-        return "\x1b[97;41m";
-    case Look::Button:
-        return "\x1b[7m";
-    }
-    return "\x1b[m";
-}
-
-// The stop sign: a red octagon with a white cross, three rows of five cells.
-constexpr std::u32string_view kSign[3] = {U"▄███▄", U"██X██", U"▀███▀"};
-constexpr int kSignWidth = 5;
-constexpr std::u32string_view kButton = U"[  OK  ]";
-// Inside the frame: 2 blanks, the sign, 3 blanks, the text, 2 blanks.
-constexpr int kTextLeft = 2 + kSignWidth + 3;
-constexpr int kLongestTextLine = kColumns - 2 - kTextLeft - 2;
-
-std::vector<std::u32string> wrapReport(std::u32string_view text) {
-    std::vector<std::u32string> lines(1);
-    for (char32_t c : text) {
-        if (c == U'\n' || c == U'\r') {
-            lines.emplace_back();
-            continue;
-        }
-        if (static_cast<int>(lines.back().size()) == kLongestTextLine) lines.emplace_back();
-        lines.back().push_back(displayable(c));
-    }
-    while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
-std::vector<std::vector<BoxCell>> buildReportBox(std::u32string_view text) {
-    const std::vector<std::u32string> lines = wrapReport(text);
-    std::size_t longest = 0;
-    for (const auto& line : lines) longest = std::max(longest, line.size());
-    const int inner = std::max<int>(kTextLeft + static_cast<int>(longest) + 2,
-                                    static_cast<int>(kButton.size()) + 4);
-    const int bodyRows = std::max<int>(3, static_cast<int>(lines.size()));
-    // Frame, blank, body, blank, button, blank, frame.
-    const int height = bodyRows + 6;
-    const int width = inner + 2;
-
-    std::vector<std::vector<BoxCell>> box(height, std::vector<BoxCell>(width));
-    for (int x = 1; x < width - 1; ++x) {
-        box[0][x].c = U'─';
-        box[height - 1][x].c = U'─';
-    }
-    for (int y = 1; y < height - 1; ++y) {
-        box[y][0].c = U'│';
-        box[y][width - 1].c = U'│';
-    }
-    box[0][0].c = U'┌';
-    box[0][width - 1].c = U'┐';
-    box[height - 1][0].c = U'└';
-    box[height - 1][width - 1].c = U'┘';
-
-    const int bodyTop = 2;
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < kSignWidth; ++x) {
-            BoxCell& cell = box[bodyTop + y][1 + 2 + x];
-            cell.c = kSign[y][x];
-            cell.look = kSign[y][x] == U'X' ? Look::Cross : Look::Sign;
-        }
-    }
-    const int textTop = bodyTop + (bodyRows - static_cast<int>(lines.size())) / 2;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        for (std::size_t x = 0; x < lines[i].size(); ++x) {
-            box[textTop + i][1 + kTextLeft + x].c = lines[i][x];
-        }
-    }
-    const int buttonRow = bodyTop + bodyRows + 1;
-    const int buttonLeft = 1 + (inner - static_cast<int>(kButton.size())) / 2;
-    for (std::size_t x = 0; x < kButton.size(); ++x) {
-        box[buttonRow][buttonLeft + x] = {kButton[x], Look::Button};
-    }
-    return box;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough) {
-    using Kind = TerminalKey::Kind;
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char first = byteAt(0);
-
-    if (first == 3) return {Kind::Break, 0, 1};
-    if (first == 127 || first == 8) return {Kind::Character, 8, 1};  // Backspace
-    if (first == 0x1b) {
-        if (bytes.size() == 1) {
-            return waitedEnough ? TerminalKey{Kind::Character, 27, 1}
-                                : TerminalKey{Kind::Unfinished, 0, 0};
-        }
-        const unsigned char second = byteAt(1);
-        if (second == '[') {
-            // CSI: parameter and intermediate bytes, then one final byte.
-            // The Linux console's F1..F5 are ESC [ [ and one letter.
-            if (bytes.size() >= 3 && byteAt(2) == '[') {
-                if (bytes.size() >= 4) return {Kind::Swallowed, 0, 4};
-                return waitedEnough ? TerminalKey{Kind::Swallowed, 0, 3}
-                                    : TerminalKey{Kind::Unfinished, 0, 0};
-            }
-            std::size_t i = 2;
-            while (i < bytes.size() && byteAt(i) >= 0x20 && byteAt(i) <= 0x3f) ++i;
-            if (i == bytes.size()) {
-                return waitedEnough ? TerminalKey{Kind::Swallowed, 0, i}
-                                    : TerminalKey{Kind::Unfinished, 0, 0};
-            }
-            if (byteAt(i) >= 0x40 && byteAt(i) <= 0x7e) return {Kind::Swallowed, 0, i + 1};
-            return {Kind::Swallowed, 0, i};  // broken off: the odd byte stands alone
-        }
-        if (second == 'O') {
-            // SS3: one more byte names the key (F1..F4, keypad, arrows).
-            if (bytes.size() >= 3) return {Kind::Swallowed, 0, 3};
-            return waitedEnough ? TerminalKey{Kind::Character, 27, 1}
-                                : TerminalKey{Kind::Unfinished, 0, 0};
-        }
-        // Esc followed by anything else: the Esc key, then that key (as Alt
-        // with a key sends it).
-        return {Kind::Character, 27, 1};
-    }
-
-    const Utf8Step step = decodeUtf8Step(bytes);
-    if (step.length > 0) return {Kind::Character, step.character, step.length};
-    return waitedEnough ? TerminalKey{Kind::Character, kReplacement, bytes.size()}
-                        : TerminalKey{Kind::Unfinished, 0, 0};
-}
-
-// ---------------------------------------------------------------------------
-
 std::unique_ptr<TerminalDevice> TerminalDevice::forControllingTerminal() {
-    if (gTerminal >= 0) return nullptr;
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct termios modes;
-    if (!isatty(fd) || tcgetattr(fd, &modes) != 0) {
+    // Only one may exist at a time: the signal handlers are per process.
+    if (!isatty(fd) || tcgetattr(fd, &modes) != 0 || !signals::take(fd)) {
         ::close(fd);
         return nullptr;
     }
     return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd));
 }
 
-TerminalDevice::TerminalDevice(int fd) : fd_(fd), shown_(kColumns * kRows, kBlank) {
-    gTerminal = fd;
-    if (pipe(gWakePipe) == 0) {
-        for (int end : gWakePipe) {
-            fcntl(end, F_SETFD, FD_CLOEXEC);
-            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    gBreakPending = 0;
-    gResizePending = 0;
-    gContinued = 0;
-    install(gOtherSignals[0], onBreakSignal);
-    install(gOtherSignals[1], onResize);
-    install(gOtherSignals[2], onContinue);
-    install(gOtherSignals[3], onEndSignal);
-    install(gOtherSignals[4], onEndSignal);
-    for (InstalledSignal& s : gCrashSignals) installCrash(s);
-    gPreviousTerminate = std::set_terminate(onTerminate);
-    static const bool registered = std::atexit(restoreAtExit) == 0;
-    (void)registered;
-}
+TerminalDevice::TerminalDevice(int fd) : fd_(fd), shown_(kColumns * kRows, kBlank) {}
 
 TerminalDevice::~TerminalDevice() {
     close();
-    // SIGTERM and SIGHUP keep their handler, which finds the terminal already
-    // restored and only ends the program with 255: a hang-up passed on while
-    // the program is on its way out must not end it by the signal instead.
-    for (InstalledSignal& s : gOtherSignals) {
-        if (s.number != SIGTERM && s.number != SIGHUP) sigaction(s.number, &s.previous, nullptr);
-    }
-    for (InstalledSignal& s : gCrashSignals) sigaction(s.number, &s.previous, nullptr);
-    std::set_terminate(gPreviousTerminate);
-    for (int& end : gWakePipe) {
-        if (end >= 0) ::close(end);
-        end = -1;
-    }
+    signals::release();
     ::close(fd_);
-    gTerminal = -1;
 }
 
 void TerminalDevice::open(std::u32string_view title) {
     if (open_) return;
-    if (tcgetattr(fd_, &gSavedModes) != 0) {
+    struct termios found;
+    if (tcgetattr(fd_, &found) != 0) {
         gone_ = true;
         return;
     }
-    gRawModes = gSavedModes;
-    gRawModes.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-    gRawModes.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    gRawModes.c_cc[VMIN] = 1;
-    gRawModes.c_cc[VTIME] = 0;
+    struct termios raw = found;
+    raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    signals::rememberModes(found, raw);
 
     {
-        const EndingSignalsHeld held;
+        const signals::EndingSignalsHeld held;
         std::string out = "\x1b[22;2t\x1b[?1049h";
         appendTitle(out, title);
         put(out);
-        tcsetattr(fd_, TCSANOW, &gRawModes);
+        tcsetattr(fd_, TCSANOW, &raw);
         // From here a signal or a crash puts the terminal back.
-        gRawActive = 1;
+        signals::markRaw();
         open_ = true;
     }
     querySize();
@@ -448,9 +142,9 @@ void TerminalDevice::open(std::u32string_view title) {
 
 void TerminalDevice::close() {
     if (!open_) return;
-    const EndingSignalsHeld held;
+    const signals::EndingSignalsHeld held;
     open_ = false;
-    restoreTerminal();
+    signals::restoreTerminal();
 }
 
 void TerminalDevice::setTitle(std::u32string_view title) {
@@ -488,10 +182,7 @@ void TerminalDevice::draw(Screen& screen, int bells) {
 InputEvent TerminalDevice::next(bool wait) {
     for (;;) {
         takeSignals();
-        if (gBreakPending) {
-            gBreakPending = 0;
-            return {InputEvent::Kind::Break, 0};
-        }
+        if (signals::takeBreak()) return {InputEvent::Kind::Break, 0};
         InputEvent event;
         if (decodeAvailable(event)) return event;
         if (gone_) return {InputEvent::Kind::Closed, 0};
@@ -505,7 +196,7 @@ InputEvent TerminalDevice::next(bool wait) {
         }
         const std::size_t before = input_.size();
         waitForInput(timeout);
-        if (!wait && input_.size() == before && !gBreakPending && !gone_) {
+        if (!wait && input_.size() == before && !signals::breakPending() && !gone_) {
             // Nothing new. An unfinished start may have waited enough by now.
             if (!input_.empty() && nowMs() - partialSince_ >= kSequenceWaitMs) continue;
             return {InputEvent::Kind::None, 0};
@@ -539,18 +230,15 @@ bool TerminalDevice::decodeAvailable(InputEvent& event) {
 }
 
 void TerminalDevice::waitForInput(int timeoutMs) {
-    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-    const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    const int wake = signals::wakeDescriptor();
+    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = poll(fds, wake >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0) {
         if (errno != EINTR) gone_ = true;
         return;
     }
     if (ready == 0) return;
-    if (fds[1].revents != 0) {
-        char drain[64];
-        while (::read(gWakePipe[0], drain, sizeof drain) > 0) {
-        }
-    }
+    if (fds[1].revents != 0) signals::drainWake();
     if (fds[0].revents & POLLNVAL) {
         gone_ = true;
     } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -565,19 +253,17 @@ void TerminalDevice::waitForInput(int timeoutMs) {
 }
 
 void TerminalDevice::takeSignals() {
-    if (gResizePending) {
-        gResizePending = 0;
+    if (signals::takeResize()) {
         if (open_) {
             querySize();
             repaint();
         }
     }
-    if (gContinued) {
+    if (signals::takeContinued()) {
         // Back from a stop: whoever had the terminal meanwhile may have set
         // its modes and screen.
-        gContinued = 0;
         if (open_) {
-            tcsetattr(fd_, TCSANOW, &gRawModes);
+            tcsetattr(fd_, TCSANOW, &signals::rawModes());
             repaint();
         }
     }
@@ -672,7 +358,7 @@ void TerminalDevice::showReport(std::u32string_view text) {
         const InputEvent event = next(true);
         if (event.kind == InputEvent::Kind::Closed) break;
         if (event.kind == InputEvent::Kind::Character &&
-            (event.character == 13 || event.character == 32 || event.character == 27)) {
+            (event.character == keys::kEnter || event.character == keys::kSpace || event.character == keys::kEscape)) {
             break;
         }
     }
@@ -719,18 +405,8 @@ bool TerminalDevice::isThisTerminal(int fd) const {
 
 void TerminalDevice::put(const std::string& bytes) {
     if (gone_) return;
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            gone_ = true;  // the terminal is no more; the next wait says so
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    // A terminal that takes nothing is no more; the next wait says so.
+    if (os::writeAll(fd_, bytes.data(), bytes.size()) != 0) gone_ = true;
 }
 
 }  // namespace console

@@ -13,26 +13,9 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/terminal_keys.h"
 
 namespace console {
-
-// One step of reading the terminal's input bytes.
-struct TerminalKey {
-    enum class Kind {
-        Character,   // `character` was typed
-        Break,       // Ctrl+C
-        Swallowed,   // a key that types no character (arrows, function keys)
-        Unfinished,  // the bytes so far may still become a longer sequence
-    };
-    Kind kind;
-    char32_t character;
-    std::size_t length;  // bytes used; 0 when Unfinished
-};
-
-// Decodes the key at the front of `bytes` (not empty). `waitedEnough` says
-// that no more bytes came within the short wait after an unfinished start,
-// which then stands for what it is: a lone Esc is 27.
-TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough);
 
 class TerminalDevice final : public ConsoleDevice {
 public:

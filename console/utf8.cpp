@@ -77,4 +77,9 @@ std::string encodeUtf8(std::u32string_view text) {
     return out;
 }
 
+char32_t displayable(char32_t c) {
+    if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0)) return kReplacement;
+    return c;
+}
+
 }  // namespace console

@@ -28,8 +28,8 @@
 #include <memory>
 #include <string>
 
-#include "kml/number_text.h"
-#include "source/six_byte_real.h"
+#include "numbers/number_text.h"
+#include "numbers/six_byte_real.h"
 
 namespace {
 
@@ -41,18 +41,18 @@ namespace {
 
 // The text formatFixed writes, in a heap buffer of exactly the promised
 // capacity so that a write past it is caught by the address checks.
-std::string fixedText(source::SixByteReal v, int decimals) {
-    std::unique_ptr<char[]> buffer(new char[kml::kNumberTextCapacity]);
-    char* const end = kml::formatFixed(buffer.get(), v, decimals);
+std::string fixedText(numbers::SixByteReal v, int decimals) {
+    std::unique_ptr<char[]> buffer(new char[numbers::kNumberTextCapacity]);
+    char* const end = numbers::formatFixed(buffer.get(), v, decimals);
     const std::ptrdiff_t length = end - buffer.get();
-    if (length <= 0 || length > kml::kNumberTextCapacity)
+    if (length <= 0 || length > numbers::kNumberTextCapacity)
         violated("the text is empty or longer than the buffer", "", v.toLongDouble());
     return std::string(buffer.get(), static_cast<std::size_t>(length));
 }
 
 // The stored magnitude times 10^6, rounded half away from zero: exact, since
 // the value is its 40-bit significand times a power of two.
-std::uint64_t microUnits(source::SixByteReal v) {
+std::uint64_t microUnits(numbers::SixByteReal v) {
     const int shift = 39 - v.binaryExponent();  // value = significand / 2^shift
     // Only magnitudes below 10^11 < 2^37 come here, so shift is at least 3.
     const unsigned __int128 scaled = static_cast<unsigned __int128>(v.significand()) * 1000000u;
@@ -62,7 +62,7 @@ std::uint64_t microUnits(source::SixByteReal v) {
     return static_cast<std::uint64_t>((scaled + half) >> shift);
 }
 
-std::string expectedSixDecimals(source::SixByteReal v) {
+std::string expectedSixDecimals(numbers::SixByteReal v) {
     const std::uint64_t units = microUnits(v);
     char text[48];
     std::snprintf(text, sizeof text, "%s%llu.%06llu", v.isNegative() ? "-" : "",
@@ -125,7 +125,7 @@ void checkFixed(const std::string& t, long double x, int decimals) {
     if (std::fabs(back - x) > allowed) violated("the text does not parse back to the value", t, x);
 }
 
-void checkFormatFixed(source::SixByteReal v, int decimals) {
+void checkFormatFixed(numbers::SixByteReal v, int decimals) {
     const long double x = v.toLongDouble();
     const std::string t = fixedText(v, decimals);
 
@@ -151,8 +151,8 @@ void checkFormatFixed(source::SixByteReal v, int decimals) {
 }
 
 void checkFormatInteger(std::int32_t value) {
-    std::unique_ptr<char[]> buffer(new char[kml::kNumberTextCapacity]);
-    char* const end = kml::formatInteger(buffer.get(), value);
+    std::unique_ptr<char[]> buffer(new char[numbers::kNumberTextCapacity]);
+    char* const end = numbers::formatInteger(buffer.get(), value);
     const std::string t(buffer.get(), static_cast<std::size_t>(end - buffer.get()));
     char expected[16];
     std::snprintf(expected, sizeof expected, "%d", static_cast<int>(value));
@@ -164,7 +164,7 @@ void checkFormatInteger(std::int32_t value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::array<std::uint8_t, 6> pattern{};
     std::memcpy(pattern.data(), data, size < 6 ? size : 6);
-    const source::SixByteReal v = source::SixByteReal::fromBytes(pattern);
+    const numbers::SixByteReal v = numbers::SixByteReal::fromBytes(pattern);
 
     checkFormatFixed(v, 6);
     if (size > 6) checkFormatFixed(v, data[6] % 19);

@@ -23,12 +23,12 @@
 #include <optional>
 #include <vector>
 
-#include "convert/run_error.h"
+#include "errors/run_error.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
-#include "source/six_byte_real.h"
+#include "numbers/six_byte_real.h"
 #include "source/source_reader.h"
-#include "source/source_record.h"
+#include "numbers/source_record.h"
 
 namespace {
 
@@ -67,33 +67,33 @@ private:
 };
 
 struct Outcome {
-    std::vector<source::SourceRecord> records;
-    std::optional<convert::RunError> error;
+    std::vector<numbers::SourceRecord> records;
+    std::optional<errors::RunError> error;
 };
 
-bool siteFits(const convert::RunError& e) {
-    using convert::FailSite;
+bool siteFits(const errors::RunError& e) {
+    using errors::FailSite;
     switch (e.code) {
-    case convert::kBadNumber:
+    case errors::kBadNumber:
         return e.site == FailSite::SourceInteger || e.site == FailSite::SourceReal ||
                e.site == FailSite::SourceCutShort;
-    case convert::kRealOverflow:
+    case errors::kRealOverflow:
         return e.site == FailSite::SourceStore || e.site == FailSite::SourceCompose;
     default:
         return false;
     }
 }
 
-void checkCanonical(const source::SixByteReal& v) {
+void checkCanonical(const numbers::SixByteReal& v) {
     if (v.isZero()) {
-        if (v != source::SixByteReal{}) violated("a zero angle is not the all-zero pattern");
+        if (v != numbers::SixByteReal{}) violated("a zero angle is not the all-zero pattern");
         return;
     }
     const long double x = v.toLongDouble();
     if (!std::isfinite(x) || x == 0) violated("a nonzero angle is not a finite nonzero value");
     try {
-        if (source::toSixByteReal(x) != v) violated("storing an angle again changes it");
-    } catch (const convert::RunError&) {
+        if (numbers::toSixByteReal(x, errors::FailSite::SourceStore) != v) violated("storing an angle again changes it");
+    } catch (const errors::RunError&) {
         violated("storing an angle again overflows");
     }
 }
@@ -107,13 +107,13 @@ Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece) {
             const bool atEnd = reader.atEndOfRecords();
             if (reader.atEndOfRecords() != atEnd) violated("the end test moves the list");
             if (atEnd) break;
-            const source::SourceRecord r = reader.readRecord(kForm);
+            const numbers::SourceRecord r = reader.readRecord(kForm);
             checkCanonical(r.lat);
             checkCanonical(r.lon);
             out.records.push_back(r);
             if (out.records.size() > size) violated("more records than bytes");
         }
-    } catch (const convert::RunError& e) {
+    } catch (const errors::RunError& e) {
         if (!siteFits(e)) {
             std::fprintf(stderr, "RunError %d at site %08X\n", e.code,
                          static_cast<unsigned>(e.site));
@@ -127,7 +127,7 @@ Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece) {
     return out;
 }
 
-bool sameRecord(const source::SourceRecord& a, const source::SourceRecord& b) {
+bool sameRecord(const numbers::SourceRecord& a, const numbers::SourceRecord& b) {
     return a.id == b.id && a.lat == b.lat && a.lon == b.lon;
 }
 

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "kml/number_text.h"
 #include "kml/text_output.h"
-#include "source/source_record.h"
+#include "numbers/number_text.h"
+#include "numbers/source_record.h"
 
 namespace kml {
 
 // Room for what one record contributes: the literal lines and three numbers.
-inline constexpr int kRecordTextCapacity = 128 + 3 * kNumberTextCapacity;
+inline constexpr int kRecordTextCapacity = 128 + 3 * numbers::kNumberTextCapacity;
 
 // Copies a literal into a record's buffer and returns the end.
 template <std::size_t N>
@@ -25,7 +25,7 @@ class DocumentWriter {
 public:
     virtual ~DocumentWriter() = default;
     virtual void writeHeader(TextOutput& result) const = 0;
-    virtual void writeRecord(TextOutput& result, const source::SourceRecord& record) const = 0;
+    virtual void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const = 0;
     virtual void writeFooter(TextOutput& result) const = 0;
 };
 
@@ -33,7 +33,7 @@ public:
 class PlacemarkDocument final : public DocumentWriter {
 public:
     void writeHeader(TextOutput& result) const override;
-    void writeRecord(TextOutput& result, const source::SourceRecord& record) const override;
+    void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
     void writeFooter(TextOutput& result) const override;
 };
 
@@ -41,7 +41,7 @@ public:
 class LineStringDocument final : public DocumentWriter {
 public:
     void writeHeader(TextOutput& result) const override;
-    void writeRecord(TextOutput& result, const source::SourceRecord& record) const override;
+    void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
     void writeFooter(TextOutput& result) const override;
 };
 

@@ -1,5 +1,5 @@
 #include "kml/document_writer.h"
-#include "kml/number_text.h"
+#include "numbers/number_text.h"
 
 namespace kml {
 
@@ -20,11 +20,11 @@ void LineStringDocument::writeHeader(TextOutput& result) const {
 }
 
 // One vertex per line, longitude first, no altitude, handed over at once.
-void LineStringDocument::writeRecord(TextOutput& result, const source::SourceRecord& record) const {
+void LineStringDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
     char text[kRecordTextCapacity];
-    char* p = formatFixed(text, record.lon, 6);
+    char* p = numbers::formatFixed(text, record.lon, 6);
     *p++ = ',';
-    p = formatFixed(p, record.lat, 6);
+    p = numbers::formatFixed(p, record.lat, 6);
     p = appendLiteral(p, "\r\n");
     result.write(text, p);
 }

@@ -1,5 +1,5 @@
 #include "kml/document_writer.h"
-#include "kml/number_text.h"
+#include "numbers/number_text.h"
 
 namespace kml {
 
@@ -15,16 +15,16 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
 
 // The record's eight lines are put together in one buffer and handed over
 // at once: the bytes are those of the lines written one by one.
-void PlacemarkDocument::writeRecord(TextOutput& result, const source::SourceRecord& record) const {
+void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
     char text[kRecordTextCapacity];
     char* p = text;
     p = appendLiteral(p, "<Placemark>\r\n<name>");
-    p = formatInteger(p, record.id);
+    p = numbers::formatInteger(p, record.id);
     p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
     // Longitude first, then latitude; the altitude is always ground level.
-    p = formatFixed(p, record.lon, 6);
+    p = numbers::formatFixed(p, record.lon, 6);
     *p++ = ',';
-    p = formatFixed(p, record.lat, 6);
+    p = numbers::formatFixed(p, record.lat, 6);
     p = appendLiteral(p, ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
     result.write(text, p);
 }

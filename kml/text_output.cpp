@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "convert/run_error.h"
+#include "errors/run_error.h"
+#include "os/write_all.h"
 
 namespace kml {
 namespace {
 
-using convert::FailSite;
+using errors::FailSite;
 
 // The result as a file descriptor: a file created by name, or standard output
 // for an empty name (written to but never closed).
@@ -23,7 +24,7 @@ public:
         if (fstat(fd_, &st) != 0) {
             const int error = errno;
             release();
-            convert::fail(convert::systemErrorCode(error, nullptr), FailSite::ResultCreate);
+            errors::fail(errors::systemErrorCode(error, nullptr), FailSite::ResultCreate);
         }
         characterDevice_ = S_ISCHR(st.st_mode);
     }
@@ -31,23 +32,14 @@ public:
     ~FileSink() override { release(); }
 
     void put(const char* data, std::size_t size) override {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_, data, size);
-            if (written > 0) {
-                // A pipe or a terminal may take part of it; the rest follows.
-                data += written;
-                size -= std::size_t(written);
-                continue;
-            }
-            const int error = written == 0 ? ENOSPC : errno;
-            if (error == EINTR) continue;
-            // A disk file that took fewer bytes than given: a full disk, a
-            // file at its size limit or a spent quota. A device reports its
-            // own reason, even when that reason is "no space".
-            if (!characterDevice_ && (error == ENOSPC || error == EFBIG || error == EDQUOT))
-                convert::fail(convert::kShortWrite, FailSite::ResultWrite);
-            convert::fail(convert::systemErrorCode(error, nullptr), FailSite::ResultWrite);
-        }
+        const int error = os::writeAll(fd_, data, size);
+        if (error == 0) return;
+        // A disk file that took fewer bytes than given: a full disk, a file
+        // at its size limit or a spent quota. A device reports its own
+        // reason, even when that reason is "no space".
+        if (!characterDevice_ && (error == ENOSPC || error == EFBIG || error == EDQUOT))
+            errors::fail(errors::kShortWrite, FailSite::ResultWrite);
+        errors::fail(errors::systemErrorCode(error, nullptr), FailSite::ResultWrite);
     }
 
     bool immediate() const override { return characterDevice_; }
@@ -59,7 +51,7 @@ public:
         // An interrupted close has still released the descriptor on this
         // system; calling it again could close someone else's.
         if (::close(fd) != 0 && errno != EINTR)
-            convert::fail(convert::systemErrorCode(errno, name_.c_str()), FailSite::ResultClose);
+            errors::fail(errors::systemErrorCode(errno, name_.c_str()), FailSite::ResultClose);
     }
 
 private:
@@ -91,7 +83,7 @@ void TextOutput::create(const std::string& name) {
     do {
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) convert::fail(convert::systemErrorCode(errno, name.c_str()), FailSite::ResultCreate);
+    if (fd < 0) errors::fail(errors::systemErrorCode(errno, name.c_str()), FailSite::ResultCreate);
     createOn(std::make_unique<FileSink>(fd, true, name));
 }
 

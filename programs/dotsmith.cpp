@@ -1,8 +1,8 @@
 // dotsmith: a KML placemark with a point for every record of a coordinate list.
-#include "convert/conversion_run.h"
+#include "run/conversion_run.h"
 #include "kml/document_writer.h"
 
-int main() {
+int main(int argc, char** argv) {
     const kml::PlacemarkDocument document;
-    convert::run(document, U"Брой точки: ");
+    run::runProgram(argc, argv, document, U"Брой точки: ");
 }

@@ -1,8 +1,8 @@
 // tracesmith: one KML line string through all records of a coordinate list.
-#include "convert/conversion_run.h"
+#include "run/conversion_run.h"
 #include "kml/document_writer.h"
 
-int main() {
+int main(int argc, char** argv) {
     const kml::LineStringDocument document;
-    convert::run(document, U"Брой върхове: ");
+    run::runProgram(argc, argv, document, U"Брой върхове: ");
 }

@@ -12,11 +12,10 @@
 #include <string>
 #include <sys/types.h>
 
-#include "convert/run_error.h"
+#include "numbers/six_byte_real.h"
+#include "numbers/source_record.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
-#include "source/six_byte_real.h"
-#include "source/source_record.h"
 
 namespace source {
 
@@ -38,7 +37,7 @@ public:
 
     // Reads one record in the given form and skips the rest of its line.
     // A missing token (end of data inside the record) stops with 106.
-    SourceRecord readRecord(AngleForm form);
+    numbers::SourceRecord readRecord(AngleForm form);
 
     void close();
 
@@ -49,7 +48,7 @@ public:
     // The reading steps, public so that they can be tested one by one.
     std::int32_t readInteger();
     struct Angle {
-        SixByteReal value;
+        numbers::SixByteReal value;
         bool minus;  // written with a minus sign (so "-0" counts)
     };
     Angle readReal();
@@ -65,20 +64,19 @@ private:
     void advance() { ++pos_; }
     bool refill();
     void skipSeparators();
-    bool tokenContinues() { const int c = peek(); return c > ' '; }
     void expectToken();
-    bool takeSign();
-    // The digits of a real, gathered exactly in 64 bits while they fit, then
-    // in the 64-bit significand (`extended` is set from then on only).
-    struct Mantissa {
-        std::uint64_t exact = 0;
-        bool beyondExact = false;
-        long double extended;
+    // Hands the token at the position to `scanner` piece by piece, across
+    // refills, up to the byte that ends it or the first that breaks it.
+    template <typename Scanner>
+    void scanToken(Scanner& scanner);
+
+    // The one, two or three parts of an angle, as read; composed after the
+    // rest of the record's line has been skipped.
+    struct AngleParts {
+        Angle degrees{}, minutes{}, seconds{};
     };
-    std::int64_t takeDigits(Mantissa& mantissa);
-    template <typename Take>
-    std::int64_t walkDigits(Take take);
-    bool readIntegerSyntax(std::int32_t& value);
+    AngleParts readAngleParts(AngleForm form);
+    static numbers::SixByteReal composeAngle(const AngleParts& parts, AngleForm form);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;
@@ -90,10 +88,6 @@ private:
 
     std::unique_ptr<ByteSupplier> supplier_;
     int fd_ = -1;  // the open file, for its identity; -1 for a supplier
-
-    // The six angle parts of the record being read.
-    Angle latDegrees_{}, latMinutes_{}, latSeconds_{};
-    Angle lonDegrees_{}, lonMinutes_{}, lonSeconds_{};
 };
 
 }  // namespace source

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/utf8.h"
-#include "tests/console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace {
 

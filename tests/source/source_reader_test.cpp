@@ -9,22 +9,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "convert/run_error.h"
-#include "kml/number_text.h"
+#include "errors/run_error.h"
+#include "numbers/number_text.h"
 #include "source/source_reader.h"
 #include "support/memory_source.h"
 
 namespace {
 
-using convert::FailSite;
-using convert::RunError;
+using errors::FailSite;
+using errors::RunError;
 using source::AngleForm;
 using source::SourceReader;
 using testing_support::openText;
 
-std::string fixed6(source::SixByteReal v) {
-    char buffer[kml::kNumberTextCapacity];
-    return std::string(buffer, kml::formatFixed(buffer, v, 6));
+std::string fixed6(numbers::SixByteReal v) {
+    char buffer[numbers::kNumberTextCapacity];
+    return std::string(buffer, numbers::formatFixed(buffer, v, 6));
 }
 
 // Runs `read` and returns the RunError code it stopped with, or -1.

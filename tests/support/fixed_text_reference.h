@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "source/powers_of_ten.h"
-#include "source/six_byte_real.h"
+#include "numbers/powers_of_ten.h"
+#include "numbers/six_byte_real.h"
 
 namespace testing_support {
 
@@ -15,7 +15,7 @@ constexpr int kDigits = 18;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000ULL;
 constexpr int kScientificFrom = 36;
 
-inline char* referenceFormatFixed(char* out, source::SixByteReal value, int decimals) {
+inline char* referenceFormatFixed(char* out, numbers::SixByteReal value, int decimals) {
     if (value.isZero()) {
         *out++ = '0';
         if (decimals > 0) {
@@ -31,7 +31,7 @@ inline char* referenceFormatFixed(char* out, source::SixByteReal value, int deci
     int e = (value.binaryExponent() * 19728) >> 16;
     const int n = 17 - e;
     const long double scaled =
-        n >= 0 ? magnitude * source::powerOfTen(n) : magnitude / source::powerOfTen(-n);
+        n >= 0 ? magnitude * numbers::powerOfTen(n) : magnitude / numbers::powerOfTen(-n);
     std::uint64_t leading = static_cast<std::uint64_t>(std::nearbyint(scaled));
     if (leading >= kTenTo18) {
         // The estimate was one too low: one digit too many, rounded again.

@@ -1,0 +1,54 @@
+#pragma once
+// The one way any part of a conversion stops on a failure. A RunError travels
+// up to the conversion run, which shows the report and ends the program with
+// the code as its exit code. Nothing is returned to a caller.
+
+#include <cstdint>
+
+namespace errors {
+
+// The numbers the system documents for its users' most common file
+// failures; any other failure keeps the operating system's own number.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;  // a directory on the path is missing or is not one
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+
+// Run-time error codes other than the operating system's own numbers.
+inline constexpr int kShortWrite = 101;      // fewer bytes written than given (disk full)
+inline constexpr int kBadNumber = 106;       // a token is not a valid number
+inline constexpr int kRealOverflow = 205;    // magnitude too large for a six-byte real
+
+// The report's location "%04X:%04X" names the failing operation: the high
+// half is the unit (1 source, 2 result, 3 console), the low half the step.
+enum class FailSite : std::uint32_t {
+    SourceOpen = 0x0001'0001,
+    SourceRead = 0x0001'0002,
+    SourceClose = 0x0001'0003,
+    SourceInteger = 0x0001'0010,   // an id token is malformed
+    SourceReal = 0x0001'0011,      // an angle token is malformed or out of range
+    SourceStore = 0x0001'0012,     // an angle read is too large to store
+    SourceCompose = 0x0001'0013,   // a composed angle is too large to store
+    SourceCutShort = 0x0001'0014,  // the list ends inside a record
+    ResultCreate = 0x0002'0001,
+    ResultWrite = 0x0002'0002,
+    ResultClose = 0x0002'0003,
+    ResultIsSource = 0x0002'0004,  // the result names the open source
+    ConsoleDevice = 0x0003'0001,   // the terminal failed under the console
+};
+
+struct RunError {
+    int code;
+    FailSite site;
+};
+
+// Maps an errno value from opening, reading, writing or closing a file to the
+// numbers the system documents for its users: 2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied; any other keeps its number.
+// `path` is consulted only to tell a missing file (2) from a missing or
+// non-directory component of its path (3); pass nullptr when there is none.
+int systemErrorCode(int errnoValue, const char* path);
+
+[[noreturn]] inline void fail(int code, FailSite site) { throw RunError{code, site}; }
+
+}  // namespace errors

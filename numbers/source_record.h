@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "numbers/six_byte_real.h"
+
+namespace numbers {
+
+struct SourceRecord {
+    std::int32_t id = 0;
+    SixByteReal lat;  // decimal degrees
+    SixByteReal lon;  // decimal degrees
+};
+
+}  // namespace numbers

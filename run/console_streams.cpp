@@ -1,0 +1,32 @@
+#include "run/console_streams.h"
+
+#include <cstring>
+
+#include "console/utf8.h"
+
+namespace run {
+
+std::size_t ConsoleListSupplier::supply(char* buffer, std::size_t capacity) {
+    while (taken_ == line_.size()) {
+        if (ended_) return 0;
+        bool endedByCtrlZ = false;
+        const std::u32string typed = console_.readLine(true, &endedByCtrlZ);
+        line_ = console::encodeUtf8(typed);
+        taken_ = 0;
+        if (endedByCtrlZ)
+            ended_ = true;
+        else
+            line_ += '\r';
+    }
+    const std::size_t left = line_.size() - taken_;
+    const std::size_t size = left < capacity ? left : capacity;
+    std::memcpy(buffer, line_.data() + taken_, size);
+    taken_ += size;
+    return size;
+}
+
+void ConsoleDocumentSink::put(const char* data, std::size_t size) {
+    console_.write(std::string_view(data, size));
+}
+
+}  // namespace run

@@ -1,0 +1,228 @@
+#include "run/conversion_run.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/terminal_device.h"
+#include "console/utf8.h"
+#include "run/console_streams.h"
+#include "run/convert_list.h"
+#include "run/dialogue_text.h"
+#include "errors/run_error.h"
+#include "numbers/number_text.h"
+#include "kml/text_output.h"
+#include "os/write_all.h"
+#include "source/source_reader.h"
+
+namespace run {
+namespace {
+
+using errors::fail;
+using errors::FailSite;
+
+using source::AngleForm;
+
+// Creating the result would empty the source before its first record is
+// read when both are one file, whatever names lead to it: compare identities.
+// Character devices (a terminal, the null device) are read and written
+// independently, so they may be both.
+void refuseResultThatIsSource(const source::SourceReader& source, const std::string& resultName) {
+    dev_t sourceDevice{};
+    ino_t sourceInode{};
+    if (!source.identity(sourceDevice, sourceInode)) return;
+    struct stat result{};
+    const int found = resultName.empty() ? fstat(STDOUT_FILENO, &result) : stat(resultName.c_str(), &result);
+    if (found != 0 || S_ISCHR(result.st_mode)) return;
+    if (result.st_dev == sourceDevice && result.st_ino == sourceInode)
+        fail(errors::kAccessDenied, FailSite::ResultIsSource);
+}
+
+void writeLine(console::Console& console, std::u32string_view text) {
+    console.write(text);
+    console.lineBreak();
+}
+
+// Shows the question and reads keys until one names a form. The echo of a
+// key can only touch the key's row (the character itself in the key column,
+// or a backspace blanking the parenthesis before it), so putting that row
+// back as it was shows the question afresh before the next key.
+AngleForm askForm(console::Console& console) {
+    using namespace dialogue;
+    console.write(kFormQuestion);
+    const std::u32string keyRow(console.screen().rowText(kKeyRow));
+    for (;;) {
+        console.moveCursor(kKeyColumn, kKeyRow);
+        const char32_t key = console.readKey();
+        console.moveCursor(kKeyColumn, kKeyRow);
+        console.write(std::u32string_view(&key, 1));
+        switch (key) {
+        case U'1': return AngleForm::DecimalDegrees;
+        case U'2': return AngleForm::DegreesDecimalMinutes;
+        case U'3': return AngleForm::DegreesMinutesSeconds;
+        default: break;
+        }
+        console.moveCursor(1, kKeyRow);
+        console.write(keyRow);
+    }
+}
+
+// The running count: label and number at their place, overwriting the last.
+class CountOnConsole final : public ConversionObserver {
+public:
+    CountOnConsole(console::Console& console, std::u32string_view label) : console_(console), label_(label) {}
+    void started() override { show(0); }
+    void converted(std::int32_t count, const numbers::SourceRecord&) override { show(count); }
+
+private:
+    void show(std::int32_t count) {
+        char digits[numbers::kNumberTextCapacity];
+        const char* end = numbers::formatInteger(digits, count);
+        console_.moveCursor(dialogue::kCountColumn, dialogue::kCountRow);
+        console_.write(label_);
+        console_.write(std::string_view(digits, std::size_t(end - digits)));
+    }
+
+    console::Console& console_;
+    std::u32string_view label_;
+};
+
+// The whole dialogue and conversion; every failure leaves it as an exception.
+void converse(console::Console& console, const kml::DocumentWriter& document,
+              std::u32string_view countLabel, ConsoleStreams streams) {
+    using namespace dialogue;
+    console.clearScreen();
+    console.lineBreak();
+    console.lineBreak();
+
+    console.write(kSourcePrompt);
+    const std::u32string sourceName = console.readLine();
+    source::SourceReader source;
+    if (sourceName.empty() && streams.input)
+        source.openSupplier(std::make_unique<ConsoleListSupplier>(console));
+    else
+        source.open(console::encodeUtf8(sourceName));
+
+    console.write(kResultPrompt);
+    const std::u32string resultName = console.readLine();
+    const std::string resultPath = console::encodeUtf8(resultName);
+    kml::TextOutput result;
+    if (resultName.empty() && streams.output) {
+        result.createOn(std::make_unique<ConsoleDocumentSink>(console));
+    } else {
+        refuseResultThatIsSource(source, resultPath);
+        result.create(resultPath);
+    }
+
+    console.lineBreak();
+    writeLine(console, kFormsHeading);
+    console.lineBreak();
+    writeLine(console, kDecimalDegreesLine);
+    writeLine(console, kDecimalMinutesLine);
+    writeLine(console, kSecondsLine);
+    console.lineBreak();
+    const AngleForm form = askForm(console);
+
+    CountOnConsole count(console, countLabel);
+    convertList(source, form, result, document, count);
+    source.close();
+    result.close();
+
+    console.lineBreak();
+    console.lineBreak();
+    console.write(kFinished);
+    console.readKey();
+    console.close();
+}
+
+// Nowhere is left to tell of a failure to write the line itself.
+void writeToStandardError(const std::string& line) { os::writeAll(STDERR_FILENO, line.data(), line.size()); }
+
+// The window is going away after a failure or a stop; a console that fails
+// or is closed while doing so changes nothing about how the run ends.
+template <typename Step>
+void whileClosing(Step step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+int runConversion(console::Console& console, const kml::DocumentWriter& document,
+                  std::u32string_view countLabel, ConsoleStreams streams) {
+    try {
+        converse(console, document, countLabel, streams);
+        return 0;
+    } catch (const errors::RunError& error) {
+        whileClosing([&] {
+            console.showReport(dialogue::reportText(error));
+            console.close();
+        });
+        writeToStandardError(dialogue::reportLine(error) + "\n");
+        return error.code;
+    } catch (const console::ConsoleStop& stop) {
+        // Nothing more reaches the files: the result's destructor drops
+        // what is still in its block.
+        whileClosing([&] {
+            if (stop.reason == console::ConsoleStop::Reason::Break) console.holdInactive();
+            console.close();
+        });
+        return 255;
+    }
+}
+
+namespace {
+
+// The program's own absolute path, which the window carries as its title.
+std::u32string programTitle() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length > 0 && std::size_t(length) < sizeof path)
+        return console::decodeUtf8(std::string_view(path, std::size_t(length)));
+    return console::decodeUtf8(program_invocation_name);
+}
+
+}  // namespace
+
+void runProgram(int, char**, const kml::DocumentWriter& document, std::u32string_view countLabel) {
+    // A result on a closed pipe or past the file size limit must fail as a
+    // write with its error number, not end the program by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    int code;
+    {
+        const std::unique_ptr<console::TerminalDevice> device =
+            console::TerminalDevice::forControllingTerminal();
+        if (!device) {
+            writeToStandardError("This program talks to its user on a terminal, and it has none.\n");
+            std::_Exit(1);
+        }
+        const ConsoleStreams streams{device->isThisTerminal(STDIN_FILENO),
+                                     device->isThisTerminal(STDOUT_FILENO)};
+        console::Console console(*device, programTitle());
+        code = runConversion(console, document, countLabel, streams);
+        // The run is over and the window gone. A hang-up or SIGTERM that
+        // arrives now (a closed terminal sends its hang-up late) has nothing
+        // left to end, and must not kill the program once the device has put
+        // the signals' former actions back.
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGHUP);
+        sigaddset(&ending, SIGTERM);
+        sigprocmask(SIG_BLOCK, &ending, nullptr);
+    }
+    // Straight out: nothing but the result's own path ever wrote to standard
+    // output, so there is nothing buffered to flush.
+    std::_Exit(code);
+}
+
+}  // namespace run

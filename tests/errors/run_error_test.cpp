@@ -1,0 +1,39 @@
+// The system's reasons as the users' documented numbers.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "errors/run_error.h"
+
+namespace {
+
+TEST(SystemErrorCode, NamedReasonsAndTheRestUnchanged) {
+    const struct {
+        int errnoValue;
+        int code;
+    } cases[] = {
+        {ENOTDIR, errors::kPathNotFound},    {EMFILE, errors::kTooManyOpenFiles},
+        {ENFILE, errors::kTooManyOpenFiles}, {EACCES, errors::kAccessDenied},
+        {EPERM, errors::kAccessDenied},      {EISDIR, errors::kAccessDenied},
+        {EROFS, EROFS},                      {ENOSPC, ENOSPC},
+        {EPIPE, EPIPE},                      {ENAMETOOLONG, ENAMETOOLONG},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errors::systemErrorCode(c.errnoValue, nullptr), c.code) << c.errnoValue;
+}
+
+// "Not found" is a missing file when its folder is there, and a missing path
+// when the folder itself is missing.
+TEST(SystemErrorCode, MissingFileOrMissingPath) {
+    const std::filesystem::path here = std::filesystem::temp_directory_path();
+    const std::string inExistingFolder = (here / "no-such-file.txt").string();
+    const std::string inMissingFolder = (here / "no-such-folder-here" / "x.txt").string();
+    EXPECT_EQ(errors::systemErrorCode(ENOENT, nullptr), errors::kFileNotFound);
+    EXPECT_EQ(errors::systemErrorCode(ENOENT, "bare-name.txt"), errors::kFileNotFound);
+    EXPECT_EQ(errors::systemErrorCode(ENOENT, inExistingFolder.c_str()), errors::kFileNotFound);
+    EXPECT_EQ(errors::systemErrorCode(ENOENT, inMissingFolder.c_str()), errors::kPathNotFound);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The fast paths of the conversion (digits scanned straight in the read
+// buffer, numbers formed with integer shortcuts, a record's lines handed over
+// at once) must give the very bytes of the plain step-by-step rules, on large
+// random input.
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kml/document_writer.h"
+#include "numbers/number_text.h"
+#include "support/recording_sink.h"
+#include "source/source_reader.h"
+#include "support/fixed_text_reference.h"
+#include "support/memory_source.h"
+
+namespace {
+
+using numbers::SixByteReal;
+
+SixByteReal randomSixByteReal(std::mt19937_64& random) {
+    const std::uint64_t bits = random();
+    std::array<std::uint8_t, 6> bytes{};
+    for (int i = 0; i < 6; ++i) bytes[i] = std::uint8_t(bits >> (8 * i));
+    return SixByteReal::fromBytes(bytes);
+}
+
+TEST(FastPaths, FixedTextsEqualTheStepByStepDigits) {
+    std::mt19937_64 random(20261222);
+    char fast[numbers::kNumberTextCapacity];
+    char plain[numbers::kNumberTextCapacity];
+    for (int i = 0; i < 3'000'000; ++i) {
+        SixByteReal v = randomSixByteReal(random);
+        if (v.bytes()[0] == 0) v = SixByteReal{};  // an exponent of 0 is the value zero
+        // Mostly the documents' six decimals, and every other count too.
+        const int decimals = (i % 4 == 0) ? int(random() % 19) : 6;
+        const std::string a(fast, numbers::formatFixed(fast, v, decimals));
+        const std::string b(plain, testing_support::referenceFormatFixed(plain, v, decimals));
+        ASSERT_EQ(a, b) << "exponent byte " << int(v.bytes()[0]) << ", " << decimals << " decimals";
+    }
+}
+
+// A random list whose tokens vary in length, sign, point, exponent and
+// separators, with long digit runs, in all three forms' shapes.
+std::string randomList(std::mt19937_64& random, int records) {
+    std::string text;
+    auto digits = [&](int count) {
+        for (int i = 0; i < count; ++i) text += char('0' + random() % 10);
+    };
+    auto angle = [&] {
+        if (random() % 3 == 0) text += '-';
+        digits(1 + int(random() % 3));
+        if (random() % 8 != 0) {
+            text += '.';
+            digits(int(random() % (random() % 16 == 0 ? 40 : 9)));
+        }
+        if (random() % 16 == 0) text += (random() % 2 ? "E-" : "e") + std::to_string(random() % 5);
+    };
+    for (int r = 0; r < records; ++r) {
+        text += std::to_string(int(random() % 2000000) - 1000000);
+        for (int part = 0; part < 6; ++part) {
+            text += (random() % 4 == 0) ? "\t " : " ";
+            angle();
+        }
+        text += (random() % 2) ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+std::string documentOf(const std::string& list, source::AngleForm form, std::size_t piece) {
+    source::SourceReader reader;
+    testing_support::openText(reader, list, piece);
+    output_support::SinkLog log;
+    kml::TextOutput result;
+    result.createOn(std::make_unique<output_support::RecordingSink>(log, false));
+    const kml::PlacemarkDocument document;
+    document.writeHeader(result);
+    while (!reader.atEndOfRecords()) document.writeRecord(result, reader.readRecord(form));
+    document.writeFooter(result);
+    result.close();
+    return log.all();
+}
+
+// The placemark lines written one by one, with the step-by-step digits.
+std::string plainDocumentOf(const std::string& list, source::AngleForm form) {
+    source::SourceReader reader;
+    testing_support::openText(reader, list, 1);  // every byte through the slow path
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n<Document>\r\n\r\n";
+    char number[numbers::kNumberTextCapacity];
+    while (!reader.atEndOfRecords()) {
+        const auto r = reader.readRecord(form);
+        out += "<Placemark>\r\n<name>" + std::to_string(r.id) + "</name>\r\n<Point>\r\n<coordinates>";
+        out.append(number, testing_support::referenceFormatFixed(number, r.lon, 6));
+        out += ",";
+        out.append(number, testing_support::referenceFormatFixed(number, r.lat, 6));
+        out += ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n";
+    }
+    return out + "</Document></kml>\r\n";
+}
+
+TEST(FastPaths, DocumentsEqualThePlainRulesOnALargeRandomList) {
+    std::mt19937_64 random(7);
+    const std::string list = randomList(random, 60000);  // several read blocks
+    for (auto form : {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
+                      source::AngleForm::DegreesMinutesSeconds}) {
+        const std::string plain = plainDocumentOf(list, form);
+        EXPECT_EQ(documentOf(list, form, std::size_t(1) << 20), plain);
+        EXPECT_EQ(documentOf(list, form, 4093), plain);  // pieces that cut tokens anywhere
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// A conversion run driven through the scripted console device, in a fresh
+// temporary directory that is the working directory for the test, so that
+// short names keep the usual screen layout.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/utf8.h"
+#include "support/scripted_device.h"
+#include "run/conversion_run.h"
+#include "kml/document_writer.h"
+#include "support/recording_sink.h"
+
+namespace run_support {
+
+inline constexpr std::u32string_view kTitle = U"/opt/survey/bin/dotsmith";
+inline constexpr std::u32string_view kPointsLabel = U"Брой точки: ";
+inline constexpr std::u32string_view kVerticesLabel = U"Брой върхове: ";
+
+// Points one of the process's standard streams at a file for a while.
+class Redirect {
+public:
+    Redirect(int fd, const std::string& path, int flags) : fd_(fd), saved_(dup(fd)) {
+        const int file = open(path.c_str(), flags, 0644);
+        EXPECT_GE(file, 0) << path;
+        dup2(file, fd_);
+        close(file);
+    }
+    ~Redirect() {
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+
+private:
+    int fd_;
+    int saved_;
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_ = here;
+        ASSERT_EQ(chdir(dir_.file("").c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+
+    static void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const std::string& name) { return output_support::readAll(name); }
+    static bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+    int run(const kml::DocumentWriter& document, std::u32string_view label = kPointsLabel,
+            run::ConsoleStreams streams = {}) {
+        testing::internal::CaptureStderr();
+        const int code = run::runConversion(console_, document, label, streams);
+        errors_ = testing::internal::GetCapturedStderr();
+        return code;
+    }
+    int runPoints(run::ConsoleStreams streams = {}) { return run(points_, kPointsLabel, streams); }
+
+    // A row of the console's screen as UTF-8, trailing blanks removed.
+    std::string row(int row) const {
+        std::u32string text(console_.screen().rowText(row));
+        while (!text.empty() && text.back() == U' ') text.pop_back();
+        return console::encodeUtf8(text);
+    }
+    char32_t cell(int column, int row) const { return console_.screen().cell(column, row); }
+    static std::string utf8(std::u32string_view text) { return console::encodeUtf8(text); }
+
+    output_support::TempDir dir_;
+    std::string previous_;
+    console_test::ScriptedDevice device_;
+    console::Console console_{device_, std::u32string(kTitle)};
+    std::string errors_;  // what the run wrote to standard error
+    const kml::PlacemarkDocument points_{};
+    const kml::LineStringDocument line_{};
+};
+
+// The documents of the two points 7 (42.5, 23.25) and 8 (42.75, 23.5).
+inline const std::string kPlacemarks =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
+    "<Document>\r\n"
+    "\r\n"
+    "<Placemark>\r\n<name>7</name>\r\n<Point>\r\n<coordinates>23.250000,42.500000,0\r\n"
+    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
+    "<Placemark>\r\n<name>8</name>\r\n<Point>\r\n<coordinates>23.500000,42.750000,0\r\n"
+    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
+    "</Document></kml>\r\n";
+
+inline const std::string kLineString =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+    "<Document>\r\n<Placemark>\r\n<LineString>\r\n<coordinates>\r\n\r\n"
+    "23.250000,42.500000\r\n23.500000,42.750000\r\n"
+    "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
+
+}  // namespace run_support
