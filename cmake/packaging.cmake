@@ -4,13 +4,14 @@
 #   cd BUILD && cpack -G DEB               the .deb, installing under /usr
 #
 # The programs install themselves (programs/CMakeLists.txt); this file adds
-# the manual pages and the package description.
+# the manual pages, as man/CMakeLists.txt writes them into the build, and
+# the package description.
 
 include(GNUInstallDirs)
 
 install(FILES
-    ${PROJECT_SOURCE_DIR}/man/dotsmith.1
-    ${PROJECT_SOURCE_DIR}/man/tracesmith.1
+    ${PROJECT_BINARY_DIR}/man/dotsmith.1
+    ${PROJECT_BINARY_DIR}/man/tracesmith.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)

@@ -1,0 +1,61 @@
+# What dotsmith's manual page says that tracesmith's does not: the text that
+# page.1.in leaves to each program. Bracket arguments keep the roff escapes
+# as written; a value of several lines is several lines of the page.
+
+set(COMPANION tracesmith)
+set(SUMMARY [=[turn a list of surveyed points into a KML document of placemark points]=])
+
+# Ends the sentence "... and writes a KML document".
+set(WRITES [=[
+with one placemark for every record, named after the record's identifier
+and holding a point at its longitude and latitude.]=])
+
+# Fills "... and writes COMPANION_WRITES instead." about tracesmith.
+set(COMPANION_WRITES [=[
+one line string
+through all the points]=])
+
+# The label of the running count ("number of points"), without its colon.
+set(COUNT_LABEL [=[\[u0411]\[u0440]\[u043E]\[u0439] \[u0442]\[u043E]\[u0447]\[u043A]\[u0438]]=])
+set(COUNT_GLOSS "number of points")
+
+set(DOCUMENT_NUMBERS [=[
+Numbers are decimal degrees with six decimals, the held value rounded half
+away from zero; a negative value that rounds to zero keeps its sign
+.RB ( \-0.000000 ).
+Longitude comes first; the altitude is always 0.
+No text of the list other than its numbers reaches the document.]=])
+
+# The document written for the records 7 and 8 of the DOCUMENT section.
+set(DOCUMENT_EXAMPLE [=[
+<?xml version="1.0" encoding="UTF\-8"?>
+<kml xmlns="http://earth.google.com/kml/2.1">
+<Document>
+
+<Placemark>
+<name>7</name>
+<Point>
+<coordinates>23.250000,42.500000,0
+</coordinates>
+</Point>
+</Placemark>
+
+<Placemark>
+<name>8</name>
+<Point>
+<coordinates>151.207083,\-33.867500,0
+</coordinates>
+</Point>
+</Placemark>
+
+</Document></kml>]=])
+
+set(DOCUMENT_EMPTY [=[
+An empty list, or one of blank lines only, gives the head and the tail and
+no placemark.]=])
+
+# What an empty list's document holds none of.
+set(ITEM record)
+
+# Where the four records of the EXAMPLES section end up.
+set(EXAMPLE_RESULT [=[the four placemarks lie near Sofia, Sydney, Rio de Janeiro and New York.]=])

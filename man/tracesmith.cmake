@@ -1,0 +1,59 @@
+# What tracesmith's manual page says that dotsmith's does not: the text that
+# page.1.in leaves to each program. Bracket arguments keep the roff escapes
+# as written; a value of several lines is several lines of the page.
+
+set(COMPANION dotsmith)
+set(SUMMARY [=[turn a list of surveyed points into a KML document with one line string]=])
+
+# Ends the sentence "... and writes a KML document".
+set(WRITES [=[
+with a single placemark holding one line string, with a vertex for every
+record in the order of the list: a traverse, a boundary or a track.]=])
+
+# Fills "... and writes COMPANION_WRITES instead." about dotsmith.
+set(COMPANION_WRITES [=[
+a placemark
+point for every record]=])
+
+# The label of the running count ("number of vertices"), without its colon.
+set(COUNT_LABEL [=[\[u0411]\[u0440]\[u043E]\[u0439] \[u0432]\[u044A]\[u0440]\[u0445]\[u043E]\[u0432]\[u0435]]=])
+set(COUNT_GLOSS "number of vertices")
+
+set(DOCUMENT_NUMBERS [=[
+Each vertex is a line of its own, longitude first, then latitude, in decimal
+degrees with six decimals (the held value rounded half away from zero; a
+negative value that rounds to zero keeps its sign,
+.BR \-0.000000 ),
+and no altitude.
+The identifiers are read, so each must still be a valid integer, but they
+are not written; the placemark has no name and the document no style.
+No text of the list reaches the document other than its numbers.]=])
+
+# The document written for the records 7 and 8 of the DOCUMENT section.
+set(DOCUMENT_EXAMPLE [=[
+<?xml version="1.0" encoding="UTF\-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2">
+<Document>
+<Placemark>
+<LineString>
+<coordinates>
+
+23.250000,42.500000
+151.207083,\-33.867500
+</coordinates>
+</LineString>
+</Placemark>
+</Document>
+</kml>]=])
+
+set(DOCUMENT_EMPTY [=[
+A list of one record gives a line string of one vertex.
+An empty list, or one of blank lines only, gives an empty
+.B coordinates
+element.]=])
+
+# What an empty list's document holds none of.
+set(ITEM vertex)
+
+# Where the four records of the EXAMPLES section end up.
+set(EXAMPLE_RESULT [=[the line runs from Sofia to Sydney, Rio de Janeiro and New York.]=])
