@@ -46,8 +46,6 @@ constexpr auto kDigitPairs = [] {
     return pairs;
 }();
 
-// Writes `value` as exactly `count` digits, leading zeros included, and
-// returns the end.
 // Writes `value` (below 10^count) as exactly `count` digits, leading zeros
 // included, and returns the end. Eight digits at a time go through 32-bit
 // arithmetic, which is shorter work than 64-bit.
