@@ -87,6 +87,10 @@ void TextOutput::create(const std::string& name) {
     createOn(std::make_unique<FileSink>(fd, true, name));
 }
 
+void TextOutput::createOnFile(int fd, const std::string& name) {
+    createOn(std::make_unique<FileSink>(fd, true, name));
+}
+
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
     sink_ = std::move(sink);
     immediate_ = sink_->immediate();

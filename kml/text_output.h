@@ -26,6 +26,9 @@ public:
     // Creates the named file, or empties it; an empty name means standard
     // output. Failures stop with the mapped system error number.
     void create(const std::string& name);
+    // Takes over a file already created and open for writing under `name`
+    // (a document written under a temporary name); close() closes it.
+    void createOnFile(int fd, const std::string& name);
     void createOn(std::unique_ptr<ByteSink> sink);
 
     // The usual case stays inline: a few bytes that leave the block short of
