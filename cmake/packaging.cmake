@@ -1,11 +1,14 @@
 # Install layout and the Debian package.
 #
-#   cmake --install BUILD [--prefix DIR]   programs in bin, pages in share/man/man1
+#   cmake --install BUILD [--prefix DIR]   programs in bin, pages in share/man/man1,
+#                                          catalogues in share/locale, completion
+#                                          in share/bash-completion/completions
 #   cd BUILD && cpack -G DEB               the .deb, installing under /usr
 #
-# The programs install themselves (programs/CMakeLists.txt); this file adds
-# the manual pages, as man/CMakeLists.txt writes them into the build, and
-# the package description.
+# The programs install themselves (programs/CMakeLists.txt) and so do the
+# message catalogues (po/CMakeLists.txt); this file adds the manual pages,
+# as man/CMakeLists.txt writes them into the build, the completion and the
+# package description.
 
 include(GNUInstallDirs)
 
@@ -13,6 +16,14 @@ install(FILES
     ${PROJECT_BINARY_DIR}/man/dotsmith.1
     ${PROJECT_BINARY_DIR}/man/tracesmith.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The completion of the options in bash, under each program's name: that is
+# the name bash-completion looks for when a program is first completed.
+foreach(program dotsmith tracesmith)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/coordinate-kml.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${program})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME coordinate-kml)
