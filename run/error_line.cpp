@@ -10,7 +10,7 @@
 namespace run {
 namespace {
 
-using convert::FailSite;
+using errors::FailSite;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -46,14 +46,14 @@ std::string systemMessage(int systemError, int code) {
         case 3: systemError = ENOENT; break;
         case 4: systemError = EMFILE; break;
         case 5: systemError = EACCES; break;
-        case convert::kShortWrite: systemError = ENOSPC; break;
+        case errors::kShortWrite: systemError = ENOSPC; break;
         default: systemError = code; break;
         }
     }
     return std::strerror(systemError);
 }
 
-std::string whatWentWrong(const convert::RunError& error, const FailureDetail& detail) {
+std::string whatWentWrong(const errors::RunError& error, const FailureDetail& detail) {
     const std::string list = shownListName(detail.listName);
     const std::string document = shownDocumentName(detail.documentName);
     const std::string system = systemMessage(detail.systemError, error.code);
@@ -128,7 +128,7 @@ std::string placeText(std::string_view listName, std::uint64_t line, std::uint64
     return formatted("%s:%" PRIu64 ":%" PRIu64, name.c_str(), line, column);
 }
 
-std::string errorLine(std::string_view program, const convert::RunError& error, const FailureDetail& detail) {
+std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail) {
     std::string line(program);
     line += ": ";
     if (detail.place) {

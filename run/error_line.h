@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/run_error.h"
+#include "errors/run_error.h"
 
 namespace run {
 
@@ -44,7 +44,7 @@ struct FailureDetail {
 std::string shownToken(std::string_view bytes, bool longer);
 
 // The whole line, without its line end.
-std::string errorLine(std::string_view program, const convert::RunError& error, const FailureDetail& detail);
+std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail);
 
 // "points.txt:17:9": the list's name as shown and the place in it; the
 // column is left out when it is 0. Warnings and the dialogue's line on

@@ -1,6 +1,6 @@
 #include "run/list_warnings.h"
 
-#include "kml/number_text.h"
+#include "numbers/number_text.h"
 #include "run/error_line.h"
 #include "run/messages.h"
 
@@ -8,9 +8,9 @@ namespace run {
 namespace {
 
 // The value as the document writes it, six decimals, whatever the locale.
-std::string sixDecimals(source::SixByteReal value) {
-    char text[kml::kNumberTextCapacity];
-    const char* end = kml::formatFixed(text, value, 6);
+std::string sixDecimals(numbers::SixByteReal value) {
+    char text[numbers::kNumberTextCapacity];
+    const char* end = numbers::formatFixed(text, value, 6);
     std::string_view shown(text, std::size_t(end - text));
     while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
     return std::string(shown);
@@ -21,7 +21,7 @@ std::string sixDecimals(source::SixByteReal value) {
 ListWarnings::ListWarnings(bool shown, std::string_view program, std::string_view listName, ProgressLine& progress)
     : shown_(shown), program_(program), listName_(listName), progress_(progress) {}
 
-void ListWarnings::outOfRange(const source::SourceRecord& record, std::uint64_t line) {
+void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t line) {
     const long double lat = record.lat.toLongDouble();
     const long double lon = record.lon.toLongDouble();
     const std::string place = placeText(listName_, line, 0);

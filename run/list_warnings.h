@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "run/progress_line.h"
-#include "source/source_record.h"
+#include "numbers/source_record.h"
 
 namespace run {
 
@@ -22,7 +22,7 @@ public:
 
     // After each record, with the line it began on. The comparisons are the
     // whole cost for a record in range.
-    void recordRead(const source::SourceRecord& record, std::uint64_t line) {
+    void recordRead(const numbers::SourceRecord& record, std::uint64_t line) {
         if (!shown_) return;
         const long double lat = record.lat.toLongDouble();
         const long double lon = record.lon.toLongDouble();
@@ -36,7 +36,7 @@ public:
     static constexpr int kShownPerList = 10;
 
 private:
-    void outOfRange(const source::SourceRecord& record, std::uint64_t line);
+    void outOfRange(const numbers::SourceRecord& record, std::uint64_t line);
     void say(const std::string& text);
 
     bool shown_;

@@ -9,14 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "convert/run_error.h"
+#include "errors/run_error.h"
 
 namespace run {
 namespace {
 
-using convert::fail;
-using convert::FailSite;
-using convert::systemErrorCode;
+using errors::fail;
+using errors::FailSite;
+using errors::systemErrorCode;
 
 [[noreturn]] void failToCreate(int errnoValue, const std::string& name) {
     fail(systemErrorCode(errnoValue, name.c_str()), FailSite::ResultCreate);
@@ -71,7 +71,7 @@ void refuseDocumentThatIsList(const source::SourceReader& list, const std::strin
     struct stat document{};
     const int found = documentName.empty() ? fstat(STDOUT_FILENO, &document) : stat(documentName.c_str(), &document);
     if (found != 0 || S_ISCHR(document.st_mode)) return;
-    if (document.st_dev == listDevice && document.st_ino == listInode) fail(5, FailSite::ResultIsSource);
+    if (document.st_dev == listDevice && document.st_ino == listInode) fail(errors::kAccessDenied, FailSite::ResultIsSource);
 }
 
 StagedDocument::~StagedDocument() { removeTemporary(); }

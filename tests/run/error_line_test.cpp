@@ -11,8 +11,8 @@
 
 namespace {
 
-using convert::FailSite;
-using convert::RunError;
+using errors::FailSite;
+using errors::RunError;
 using run::FailureDetail;
 using run::TokenPlace;
 

@@ -13,13 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "output/recording_sink.h"
+#include "support/recording_sink.h"
 #include "run/staged_document.h"
 
 namespace {
 
-using convert::FailSite;
-using convert::RunError;
+using errors::FailSite;
+using errors::RunError;
 using output_support::readAll;
 using output_support::TempDir;
 
