@@ -40,6 +40,9 @@ enum class FailSite : std::uint32_t {
 struct RunError {
     int code;
     FailSite site;
+    // The errno behind a failure of the system, for a message that names
+    // it; 0 for the failures of the list's contents.
+    int systemError = 0;
 };
 
 // Maps an errno value from opening, reading, writing or closing a file to the
@@ -50,5 +53,11 @@ struct RunError {
 int systemErrorCode(int errnoValue, const char* path);
 
 [[noreturn]] inline void fail(int code, FailSite site) { throw RunError{code, site}; }
+
+// A failure of the system at `site`: the code mapped from the errno as
+// above, the errno itself kept beside it.
+[[noreturn]] inline void failSystem(int errnoValue, const char* path, FailSite site) {
+    throw RunError{systemErrorCode(errnoValue, path), site, errnoValue};
+}
 
 }  // namespace errors

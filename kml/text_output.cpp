@@ -24,7 +24,7 @@ public:
         if (fstat(fd_, &st) != 0) {
             const int error = errno;
             release();
-            errors::fail(errors::systemErrorCode(error, nullptr), FailSite::ResultCreate);
+            errors::failSystem(error, nullptr, FailSite::ResultCreate);
         }
         characterDevice_ = S_ISCHR(st.st_mode);
     }
@@ -38,8 +38,8 @@ public:
         // at its size limit or a spent quota. A device reports its own
         // reason, even when that reason is "no space".
         if (!characterDevice_ && (error == ENOSPC || error == EFBIG || error == EDQUOT))
-            errors::fail(errors::kShortWrite, FailSite::ResultWrite);
-        errors::fail(errors::systemErrorCode(error, nullptr), FailSite::ResultWrite);
+            throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, error};
+        errors::failSystem(error, nullptr, FailSite::ResultWrite);
     }
 
     bool immediate() const override { return characterDevice_; }
@@ -51,7 +51,7 @@ public:
         // An interrupted close has still released the descriptor on this
         // system; calling it again could close someone else's.
         if (::close(fd) != 0 && errno != EINTR)
-            errors::fail(errors::systemErrorCode(errno, name_.c_str()), FailSite::ResultClose);
+            errors::failSystem(errno, name_.c_str(), FailSite::ResultClose);
     }
 
 private:
@@ -83,7 +83,7 @@ void TextOutput::create(const std::string& name) {
     do {
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) errors::fail(errors::systemErrorCode(errno, name.c_str()), FailSite::ResultCreate);
+    if (fd < 0) errors::failSystem(errno, name.c_str(), FailSite::ResultCreate);
     createOn(std::make_unique<FileSink>(fd, true, name));
 }
 

@@ -56,7 +56,7 @@ std::string systemMessage(int systemError, int code) {
 std::string whatWentWrong(const errors::RunError& error, const FailureDetail& detail) {
     const std::string list = shownListName(detail.listName);
     const std::string document = shownDocumentName(detail.documentName);
-    const std::string system = systemMessage(detail.systemError, error.code);
+    const std::string system = systemMessage(error.systemError, error.code);
     const std::string token =
         detail.place ? shownToken(detail.place->firstBytes, detail.place->longer) : std::string();
     switch (error.site) {

@@ -34,7 +34,6 @@ struct FailureDetail {
     std::string_view listName;      // as given; "-" is standard input
     std::string_view documentName;  // as given or derived; "-" is standard output
     std::optional<TokenPlace> place;  // set when the list's reading failed
-    int systemError = 0;              // the errno behind a file's failure; 0 unknown
 };
 
 // The token as it may be shown on a terminal: printable ASCII as it is, a

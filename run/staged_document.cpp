@@ -16,10 +16,10 @@ namespace {
 
 using errors::fail;
 using errors::FailSite;
-using errors::systemErrorCode;
+using errors::failSystem;
 
 [[noreturn]] void failToCreate(int errnoValue, const std::string& name) {
-    fail(systemErrorCode(errnoValue, name.c_str()), FailSite::ResultCreate);
+    failSystem(errnoValue, name.c_str(), FailSite::ResultCreate);
 }
 
 // The name a link leads to, so that the finished document replaces the file
@@ -115,7 +115,7 @@ void StagedDocument::finish(kml::TextOutput& output) {
     output.close();
     if (temporary_.empty()) return;
     if (rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(systemErrorCode(errno, target_.c_str()), FailSite::ResultClose);
+        failSystem(errno, target_.c_str(), FailSite::ResultClose);
     temporary_.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "source/source_reader.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 namespace source {
 
 using errors::fail;
+using errors::failSystem;
 using errors::FailSite;
 
 namespace {
@@ -24,7 +26,7 @@ public:
         for (;;) {
             const ssize_t n = ::read(fd_, buffer, capacity);
             if (n >= 0) return std::size_t(n);
-            if (errno != EINTR) fail(errors::systemErrorCode(errno, name_.c_str()), FailSite::SourceRead);
+            if (errno != EINTR) failSystem(errno, name_.c_str(), FailSite::SourceRead);
         }
     }
 
@@ -45,24 +47,34 @@ void SourceReader::open(const std::string& name) {
     int fd = STDIN_FILENO;
     if (!name.empty()) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) fail(errors::systemErrorCode(errno, name.c_str()), FailSite::SourceOpen);
+        if (fd < 0) failSystem(errno, name.c_str(), FailSite::SourceOpen);
     }
     struct stat st{};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         if (fd != STDIN_FILENO) ::close(fd);
-        fail(errors::systemErrorCode(EISDIR, nullptr), FailSite::SourceOpen);
+        failSystem(EISDIR, nullptr, FailSite::SourceOpen);
     }
     fd_ = fd;
     supplier_ = std::make_unique<FileSupplier>(fd, name);
-    pos_ = end_ = buffer_.get();
-    physicalEnd_ = false;
+    startCounting();
 }
 
 void SourceReader::openSupplier(std::unique_ptr<ByteSupplier> supplier) {
     supplier_ = std::move(supplier);
     fd_ = -1;
+    startCounting();
+}
+
+void SourceReader::startCounting() {
     pos_ = end_ = buffer_.get();
     physicalEnd_ = false;
+    blockOffset_ = 0;
+    line_ = 1;
+    lineStart_ = 0;
+    lastEndWasCR_ = false;
+    token_ = record_ = Place{};
+    placeIsRecord_ = false;
+    tokenHeadSize_ = 0;
 }
 
 void SourceReader::close() {
@@ -70,7 +82,7 @@ void SourceReader::close() {
     const int fd = fd_;
     fd_ = -1;
     if (fd > STDIN_FILENO && ::close(fd) != 0)
-        fail(errors::systemErrorCode(errno, nullptr), FailSite::SourceClose);
+        failSystem(errno, nullptr, FailSite::SourceClose);
 }
 
 bool SourceReader::identity(dev_t& device, ino_t& inode) const {
@@ -81,8 +93,64 @@ bool SourceReader::identity(dev_t& device, ino_t& inode) const {
     return true;
 }
 
+namespace {
+
+bool isTokenByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > ' ' && byte != 26;
+}
+
+// Copies token bytes from [p, end) after the `size` already in `head`, up to
+// the first byte that is not one or a full head; returns where it stopped.
+const char* copyTokenBytes(const char* p, const char* end, char* head, std::size_t& size) {
+    for (; p != end && size < SourceReader::kTokenBytesKept && isTokenByte(*p); ++p) head[size++] = *p;
+    return p;
+}
+
+}  // namespace
+
+// Before a block is replaced: the first bytes of a token that began in it, or
+// of one that began earlier and has run through it, are kept.
+void SourceReader::keepTokenHead() {
+    const std::uint64_t blockEnd = offsetOf(end_);
+    if (token_.offset >= blockOffset_ && token_.offset < blockEnd) {
+        tokenHeadSize_ = 0;
+        copyTokenBytes(buffer_.get() + (token_.offset - blockOffset_), end_, tokenHead_, tokenHeadSize_);
+    } else if (token_.offset + tokenHeadSize_ == blockOffset_) {
+        copyTokenBytes(buffer_.get(), end_, tokenHead_, tokenHeadSize_);
+    }
+}
+
+SourceReader::TokenPlace SourceReader::lastTokenPlace() const {
+    TokenPlace place;
+    place.line = token_.line;
+    place.column = token_.offset - token_.lineStart + 1;
+    if (placeIsRecord_) return place;
+    const char* p;
+    if (token_.offset >= blockOffset_) {
+        p = copyTokenBytes(buffer_.get() + (token_.offset - blockOffset_), end_, place.firstBytes, place.size);
+    } else {
+        std::copy(tokenHead_, tokenHead_ + tokenHeadSize_, place.firstBytes);
+        place.size = tokenHeadSize_;
+        // A head that ends where this block begins goes on in it; one that
+        // ends earlier is full, and the token has run on past it.
+        if (token_.offset + tokenHeadSize_ != blockOffset_) {
+            place.longer = true;
+            return place;
+        }
+        p = copyTokenBytes(buffer_.get(), end_, place.firstBytes, place.size);
+    }
+    // What follows in the block says whether the token goes on. At the
+    // block's end it is not known without reading on, which could wait for a
+    // pipe; the bytes in view are shown as the whole token.
+    place.longer = p != end_ && isTokenByte(*p);
+    return place;
+}
+
 bool SourceReader::refill() {
     if (physicalEnd_ || !supplier_) return false;
+    keepTokenHead();
+    blockOffset_ = offsetOf(end_);
     const std::size_t n = supplier_->supply(buffer_.get(), kBlock);
     pos_ = buffer_.get();
     end_ = pos_ + n;
@@ -96,6 +164,7 @@ void SourceReader::skipSeparators() {
         const unsigned char c = static_cast<unsigned char>(*pos_);
         if (c > ' ' || c == kEndOfFile) return;
         ++pos_;
+        if (c == '\n' || c == '\r') lineEnded(c);
     }
 }
 
@@ -108,9 +177,16 @@ void SourceReader::skipLine() {
     // CR, LF and CR LF each end a line; end of data ends the last one.
     for (int c = peek(); c >= 0; c = peek()) {
         advance();
-        if (c == '\n') return;
+        if (c == '\n') {
+            lineEnded('\n');
+            return;
+        }
         if (c == '\r') {
-            if (peek() == '\n') advance();
+            lineEnded('\r');
+            if (peek() == '\n') {
+                advance();
+                lineEnded('\n');
+            }
             return;
         }
     }
@@ -119,7 +195,24 @@ void SourceReader::skipLine() {
 void SourceReader::expectToken() {
     skipSeparators();
     // The list ended inside a record: a missing token is not invented as 0.
-    if (peek() < 0) fail(errors::kBadNumber, FailSite::SourceCutShort);
+    if (peek() < 0) {
+        token_ = record_;
+        placeIsRecord_ = true;
+        fail(errors::kBadNumber, FailSite::SourceCutShort);
+    }
+    token_ = placeHere();
+}
+
+// A token that is not a number stops the run. The scan stopped at the byte
+// that broke it; the rest of the token is read first, so that its place can
+// show it whole (or its first bytes, and that it goes on).
+void SourceReader::failInToken(FailSite site) {
+    try {
+        while (peek() > ' ' && offsetOf(pos_) - token_.offset <= kTokenBytesKept) advance();
+    } catch (const errors::RunError&) {
+        // A list that cannot be read on is still reported for its token.
+    }
+    fail(errors::kBadNumber, site);
 }
 
 template <typename Scanner>
@@ -135,7 +228,7 @@ std::int32_t SourceReader::readInteger() {
     numbers::IntegerTokenScanner scanner;
     scanToken(scanner);
     std::int32_t value = 0;
-    if (!scanner.finish(value)) fail(errors::kBadNumber, FailSite::SourceInteger);
+    if (!scanner.finish(value)) failInToken(FailSite::SourceInteger);
     return value;
 }
 
@@ -144,7 +237,7 @@ SourceReader::Angle SourceReader::readReal() {
     numbers::RealTokenScanner scanner;
     scanToken(scanner);
     numbers::DecimalText text;
-    if (!scanner.finish(text)) fail(errors::kBadNumber, FailSite::SourceReal);
+    if (!scanner.finish(text)) failInToken(FailSite::SourceReal);
     const long double value = numbers::decimalValue(text);
     // Beyond the extended range is not a number; below it is zero.
     if (std::isinf(value)) fail(errors::kBadNumber, FailSite::SourceReal);
@@ -181,13 +274,22 @@ numbers::SixByteReal SourceReader::composeAngle(const AngleParts& parts, AngleFo
 // before longitude, so a bad token further on is reported before a composed
 // angle that is too large.
 numbers::SourceRecord SourceReader::readRecord(AngleForm form) {
+    skipSeparators();
+    record_ = placeHere();
     numbers::SourceRecord record;
     record.id = readInteger();
     const AngleParts lat = readAngleParts(form);
     const AngleParts lon = readAngleParts(form);
     skipLine();
-    record.lat = composeAngle(lat, form);
-    record.lon = composeAngle(lon, form);
+    try {
+        record.lat = composeAngle(lat, form);
+        record.lon = composeAngle(lon, form);
+    } catch (const errors::RunError&) {
+        // An angle composed from several tokens is no one token's fault.
+        token_ = record_;
+        placeIsRecord_ = true;
+        throw;
+    }
     return record;
 }
 

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
+#include "errors/run_error.h"
 #include "numbers/six_byte_real.h"
 #include "numbers/source_record.h"
 #include "source/angle_form.h"
@@ -45,6 +47,29 @@ public:
     // false when the source is not a file on a device (the console, tests).
     bool identity(dev_t& device, ino_t& inode) const;
 
+    // As many of a token's bytes as an error line can show: it shows at most
+    // 40 characters, and each byte takes at least one.
+    static constexpr std::size_t kTokenBytesKept = 40;
+
+    // Where the token being read begins when a RunError leaves readRecord:
+    // its line and column (1-based, the column counted in bytes) and its
+    // first bytes. When the list ends inside a record, or an angle composed
+    // from its parts is too large, the place is that record's first token,
+    // and no bytes.
+    struct TokenPlace {
+        std::uint64_t line = 0;
+        std::uint64_t column = 0;
+        char firstBytes[kTokenBytesKept] = {};
+        std::size_t size = 0;  // how many of firstBytes hold the token
+        bool longer = false;   // the token goes on past them
+        std::string_view bytes() const { return {firstBytes, size}; }
+    };
+    TokenPlace lastTokenPlace() const;
+    // The line on which the record last read began.
+    std::uint64_t recordLine() const { return record_.line; }
+    // How many bytes of the list have been taken so far.
+    std::uint64_t bytesTaken() const { return offsetOf(pos_); }
+
     // The reading steps, public so that they can be tested one by one.
     std::int32_t readInteger();
     struct Angle {
@@ -65,6 +90,32 @@ private:
     bool refill();
     void skipSeparators();
     void expectToken();
+    [[noreturn]] void failInToken(errors::FailSite site);
+
+    // A position in the list, counted from its first byte.
+    std::uint64_t offsetOf(const char* p) const { return blockOffset_ + std::uint64_t(p - buffer_.get()); }
+    // A CR or LF just taken (pos_ is past it); the LF of a CR LF pair ends
+    // no second line.
+    void lineEnded(unsigned char c) {
+        const std::uint64_t next = offsetOf(pos_);
+        if (c == '\n' && lastEndWasCR_ && lineStart_ + 1 == next) {
+            lineStart_ = next;
+            lastEndWasCR_ = false;
+            return;
+        }
+        ++line_;
+        lineStart_ = next;
+        lastEndWasCR_ = c == '\r';
+    }
+    // Where a token or a record begins: at pos_.
+    struct Place {
+        std::uint64_t offset = 0;
+        std::uint64_t line = 1;
+        std::uint64_t lineStart = 0;
+    };
+    Place placeHere() const { return Place{offsetOf(pos_), line_, lineStart_}; }
+    void keepTokenHead();
+    void startCounting();
     // Hands the token at the position to `scanner` piece by piece, across
     // refills, up to the byte that ends it or the first that breaks it.
     template <typename Scanner>
@@ -88,6 +139,19 @@ private:
 
     std::unique_ptr<ByteSupplier> supplier_;
     int fd_ = -1;  // the open file, for its identity; -1 for a supplier
+
+    // Only for naming places: the reading itself never looks at these.
+    std::uint64_t blockOffset_ = 0;  // where the buffer's first byte lies in the list
+    std::uint64_t line_ = 1;         // the line of the byte at pos_
+    std::uint64_t lineStart_ = 0;    // where that line begins
+    bool lastEndWasCR_ = false;
+    Place token_;   // the token being read, or last read
+    Place record_;  // the record being read, or last read
+    bool placeIsRecord_ = false;  // token_ is the record's place: no token to blame
+    // The first bytes of a token that began in an earlier block, kept when
+    // the block was replaced.
+    char tokenHead_[kTokenBytesKept] = {};
+    std::size_t tokenHeadSize_ = 0;
 };
 
 }  // namespace source

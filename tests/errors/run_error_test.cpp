@@ -36,4 +36,23 @@ TEST(SystemErrorCode, MissingFileOrMissingPath) {
     EXPECT_EQ(errors::systemErrorCode(ENOENT, inMissingFolder.c_str()), errors::kPathNotFound);
 }
 
+// A failure of the system keeps its errno beside the code, for the message
+// that names it: EISDIR and EACCES are both 5.
+TEST(FailSystem, KeepsTheSystemsNumber) {
+    for (const int errnoValue : {EISDIR, EACCES, ENOSPC}) {
+        try {
+            errors::failSystem(errnoValue, nullptr, errors::FailSite::SourceOpen);
+        } catch (const errors::RunError& error) {
+            EXPECT_EQ(error.code, errors::systemErrorCode(errnoValue, nullptr));
+            EXPECT_EQ(error.systemError, errnoValue);
+            EXPECT_EQ(error.site, errors::FailSite::SourceOpen);
+        }
+    }
+    try {
+        errors::fail(errors::kBadNumber, errors::FailSite::SourceReal);
+    } catch (const errors::RunError& error) {
+        EXPECT_EQ(error.systemError, 0);
+    }
+}
+
 }  // namespace

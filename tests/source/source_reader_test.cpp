@@ -136,6 +136,77 @@ TEST_P(ByPiece, ByteAfterALongTokenStillCounts) {
     EXPECT_EQ(errorCode([&] { reader.readRecord(AngleForm::DecimalDegrees); }), 106);
 }
 
+struct PlaceCase {
+    std::string text;
+    AngleForm form;
+    FailSite site;
+    std::uint64_t line, column;
+    std::string bytes;  // the token's first bytes; empty for a record's place
+    bool longer;
+};
+
+// A failure names where its token begins, whatever the line ends and however
+// the list arrives; a list that ends inside a record, or an angle too large
+// once composed, names the record.
+TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
+    const std::string padding = [] {
+        std::string lines;
+        for (int i = 0; i < 10921; ++i) lines += "1 1 1\n";  // 65526 bytes
+        return lines;
+    }();
+    const AngleForm d1 = AngleForm::DecimalDegrees, d2 = AngleForm::DegreesDecimalMinutes,
+                    d3 = AngleForm::DegreesMinutesSeconds;
+    const std::vector<PlaceCase> cases = {
+        {"7 42.5 23.25\n8 4x2.5 23.25\n", d1, FailSite::SourceReal, 2, 3, "4x2.5", false},
+        {"id lat lon\n", d1, FailSite::SourceInteger, 1, 1, "id", false},
+        {"1 1 1\r\n2 2 2\r\n3 abc 3\r\n", d1, FailSite::SourceReal, 3, 3, "abc", false},
+        {"1 1 1\r2 2 2\r3 1 x\r", d1, FailSite::SourceReal, 3, 5, "x", false},
+        {"1 1 1\n\r\n\n\r2 2 2\n3 1 x", d1, FailSite::SourceReal, 6, 5, "x", false},
+        {"\n\n   5 1 1\n\t 6 1 1e\n", d1, FailSite::SourceReal, 4, 7, "1e", false},
+        {"1 42 30 23 15\n2 42 30\n23 1,5 remark\n", d2, FailSite::SourceReal, 3, 4, "1,5", false},
+        {"1 42 41 54.72 23 19 12,5\n", d3, FailSite::SourceReal, 1, 21, "12,5", false},
+        {"1 1e39 1\n", d1, FailSite::SourceStore, 1, 3, "1e39", false},
+        {"1 1 $123456789 1\n", d1, FailSite::SourceReal, 1, 5, "$123456789", false},
+        {"99999999999 1 1\n", d1, FailSite::SourceInteger, 1, 1, "99999999999", false},
+        {"1 \x7f\x9b" "31m\xc2\xb0 1\n", d1, FailSite::SourceReal, 1, 3, "\x7f\x9b" "31m\xc2\xb0", false},
+        {"1 " + std::string(100, '9') + "x 1\n", d1, FailSite::SourceReal, 1, 3, std::string(40, '9'), true},
+        {"1 1 " + std::string(39, '9') + "x", d1, FailSite::SourceReal, 1, 5, std::string(39, '9') + "x", false},
+        // The record's place: cut short, or composed too large.
+        {"1 1 1\n2 3\n", d1, FailSite::SourceCutShort, 2, 1, "", false},
+        {"1 1 1\n\n  2\n3", d1, FailSite::SourceCutShort, 3, 3, "", false},
+        {"1 1 1 1 1\n 2 1.7e38 1e38 1 1\n", d2, FailSite::SourceCompose, 2, 2, "", false},
+        // Across the reader's 64 KiB block: a token that begins in one block
+        // and breaks in the next.
+        {padding + "2 1 1234567x90 1\n", d1, FailSite::SourceReal, 10922, 5, "1234567x90", false},
+    };
+    for (const PlaceCase& c : cases) {
+        SourceReader reader;
+        openText(reader, c.text, GetParam());
+        FailSite site{};
+        errorCode([&] { while (!reader.atEndOfRecords()) reader.readRecord(c.form); }, &site);
+        const std::string what = c.text.substr(0, 40);
+        EXPECT_EQ(site, c.site) << what;
+        const SourceReader::TokenPlace place = reader.lastTokenPlace();
+        EXPECT_EQ(place.line, c.line) << what;
+        EXPECT_EQ(place.column, c.column) << what;
+        EXPECT_EQ(place.bytes(), c.bytes) << what;
+        EXPECT_EQ(place.longer, c.longer) << what;
+    }
+}
+
+TEST_P(ByPiece, KnowsEachRecordsLineAndHowMuchIsTaken) {
+    SourceReader reader;
+    const std::string text = "1 1 1\r\n\r\n2 2\n 2\r3 3 3";
+    openText(reader, text, GetParam());
+    std::vector<std::uint64_t> lines;
+    while (!reader.atEndOfRecords()) {
+        reader.readRecord(AngleForm::DecimalDegrees);
+        lines.push_back(reader.recordLine());
+    }
+    EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 3, 5}));
+    EXPECT_EQ(reader.bytesTaken(), text.size());
+}
+
 struct IntegerCase {
     const char* token;
     std::int64_t value;  // or -1000000000000 for "refused with 106"
