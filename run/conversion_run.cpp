@@ -12,9 +12,12 @@
 
 #include "console/terminal_device.h"
 #include "console/utf8.h"
+#include "run/command_line.h"
+#include "run/command_line_mode.h"
 #include "run/console_streams.h"
 #include "run/convert_list.h"
 #include "run/dialogue_text.h"
+#include "run/error_line.h"
 #include "errors/run_error.h"
 #include "numbers/number_text.h"
 #include "kml/text_output.h"
@@ -94,8 +97,9 @@ private:
 };
 
 // The whole dialogue and conversion; every failure leaves it as an exception.
+// A failure in the list's contents leaves its place in `place` on the way.
 void converse(console::Console& console, const kml::DocumentWriter& document,
-              std::u32string_view countLabel, ConsoleStreams streams) {
+              std::u32string_view countLabel, ConsoleStreams streams, std::string& place) {
     using namespace dialogue;
     console.clearScreen();
     console.lineBreak();
@@ -130,7 +134,16 @@ void converse(console::Console& console, const kml::DocumentWriter& document,
     const AngleForm form = askForm(console);
 
     CountOnConsole count(console, countLabel);
-    convertList(source, form, result, document, count);
+    try {
+        convertList(source, form, result, document, count);
+    } catch (const errors::RunError& error) {
+        if (failedInTheList(error.site)) {
+            const source::SourceReader::TokenPlace at = source.lastTokenPlace();
+            const std::string listName = sourceName.empty() ? std::string(kStandardStream) : console::encodeUtf8(sourceName);
+            place = placeText(listName, at.line, at.column);
+        }
+        throw;
+    }
     source.close();
     result.close();
 
@@ -157,16 +170,18 @@ void whileClosing(Step step) {
 }  // namespace
 
 int runConversion(console::Console& console, const kml::DocumentWriter& document,
-                  std::u32string_view countLabel, ConsoleStreams streams) {
+                  std::u32string_view countLabel, ConsoleStreams streams, bool namePlace) {
+    std::string place;
     try {
-        converse(console, document, countLabel, streams);
+        converse(console, document, countLabel, streams, place);
         return 0;
     } catch (const errors::RunError& error) {
         whileClosing([&] {
             console.showReport(dialogue::reportText(error));
             console.close();
         });
-        writeToStandardError(dialogue::reportLine(error) + "\n");
+        const std::string placed = namePlace && !place.empty() ? place + ": " : std::string();
+        writeToStandardError(placed + dialogue::reportLine(error) + "\n");
         return error.code;
     } catch (const console::ConsoleStop& stop) {
         // Nothing more reaches the files: the result's destructor drops
@@ -192,7 +207,9 @@ std::u32string programTitle() {
 
 }  // namespace
 
-void runProgram(int, char**, const kml::DocumentWriter& document, std::u32string_view countLabel) {
+void runProgram(int argc, char** argv, const kml::DocumentWriter& document, std::u32string_view countLabel) {
+    if (argc > 1) std::_Exit(runCommandLine(argc, argv, document));
+
     // A result on a closed pipe or past the file size limit must fail as a
     // write with its error number, not end the program by a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -209,7 +226,7 @@ void runProgram(int, char**, const kml::DocumentWriter& document, std::u32string
         const ConsoleStreams streams{device->isThisTerminal(STDIN_FILENO),
                                      device->isThisTerminal(STDOUT_FILENO)};
         console::Console console(*device, programTitle());
-        code = runConversion(console, document, countLabel, streams);
+        code = runConversion(console, document, countLabel, streams, true);
         // The run is over and the window gone. A hang-up or SIGTERM that
         // arrives now (a closed terminal sends its hang-up late) has nothing
         // left to end, and must not kill the program once the device has put

@@ -20,11 +20,17 @@ struct ConsoleStreams {
 // code: 0 after a full run, 255 after a break or a closed window, otherwise
 // the RunError code (after the report has been shown and dismissed, and the
 // same line written to standard error). The console is closed on return.
+// With `namePlace`, a failure in the list's contents puts its place in front
+// of the line on standard error ("list.txt:2:3: Runtime error 106 at
+// 0001:0011."), as editors and build tools read it; the report box is the
+// same either way.
 int runConversion(console::Console& console, const kml::DocumentWriter& document,
-                  std::u32string_view countLabel, ConsoleStreams streams = {});
+                  std::u32string_view countLabel, ConsoleStreams streams = {}, bool namePlace = false);
 
-// The programs' entry: the console on the controlling terminal, the run, and
-// the end of the program with the run's exit code.
+// The programs' entry. Without arguments: the console on the controlling
+// terminal, the dialogue, and the end of the program with the run's exit
+// code. With arguments: the command-line mode (run/command_line_mode.h),
+// which needs no terminal.
 [[noreturn]] void runProgram(int argc, char** argv, const kml::DocumentWriter& document,
                              std::u32string_view countLabel);
 

@@ -128,6 +128,17 @@ std::string placeText(std::string_view listName, std::uint64_t line, std::uint64
     return formatted("%s:%" PRIu64 ":%" PRIu64, name.c_str(), line, column);
 }
 
+bool failedInTheList(FailSite site) {
+    switch (site) {
+    case FailSite::SourceInteger:
+    case FailSite::SourceReal:
+    case FailSite::SourceStore:
+    case FailSite::SourceCompose:
+    case FailSite::SourceCutShort: return true;
+    default: return false;
+    }
+}
+
 std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail) {
     std::string line(program);
     line += ": ";

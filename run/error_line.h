@@ -42,6 +42,10 @@ struct FailureDetail {
 // (never inside an escape).
 std::string shownToken(std::string_view bytes, bool longer);
 
+// Whether a failure at `site` lies in the list's contents, so that the
+// reader's place of the token names where.
+bool failedInTheList(errors::FailSite site);
+
 // The whole line, without its line end.
 std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail);
 

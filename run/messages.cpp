@@ -1,6 +1,7 @@
 #include "run/messages.h"
 
-#include <cerrno>
+#include "os/write_all.h"
+
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -74,13 +75,6 @@ std::string formatted(const char* format, ...) {
     return text;
 }
 
-void writeStandardError(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text.remove_prefix(std::size_t(written));
-    }
-}
+void writeStandardError(std::string_view text) { os::writeAll(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace run
