@@ -1,0 +1,70 @@
+"""SIGINT and SIGTERM in the middle of a list: the run ends with 255, as the
+dialogue does, and leaves no document and no new file; a document that was
+there before stays as it was. The list comes through a FIFO, so that the
+test decides where "the middle" is, whatever the machine's speed."""
+
+import glob
+import os
+import signal
+import subprocess
+import time
+
+import support
+from support import CommandLineTestCase
+
+RECORDS = b"".join(b"%d 42.5 23.25\n" % n for n in range(1, 2001))
+
+
+class Stops(CommandLineTestCase):
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + support.TIMEOUT
+        while not condition():
+            if time.monotonic() > deadline:
+                self.fail("timed out waiting for " + what)
+            time.sleep(0.01)
+
+    def stop_in_the_middle(self, signum, arguments, document_name):
+        os.mkfifo(self.path("big.txt"))
+        program = subprocess.Popen([support.program_path("dotsmith")] + arguments, cwd=self.workdir,
+                                   env=support.plain_environment(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        with open(self.path("big.txt"), "wb") as fifo:
+            fifo.write(RECORDS)
+            fifo.flush()
+            if document_name:
+                # The document's new file has had blocks written to it.
+                self.wait_for(lambda: any(os.path.getsize(name) > 0 for name in
+                                          glob.glob(self.path("." + document_name + ".*"))),
+                              "the document's new file")
+            program.send_signal(signum)
+            # More of the list arrives after the stop: none of it may count.
+            try:
+                fifo.write(RECORDS)
+            except BrokenPipeError:
+                pass
+        stdout, stderr = program.communicate(timeout=support.TIMEOUT)
+        return program.returncode, stdout, stderr
+
+    def test_a_stop_leaves_no_document_and_keeps_the_one_before(self):
+        for signum in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signum.name):
+                self.setUp()
+                self.write_file("big.kml", b"the document of an earlier run\n")
+                code, stdout, stderr = self.stop_in_the_middle(signum, ["big.txt"], "big.kml")
+                self.assertEqual((code, stdout, stderr), (255, b"", b""))
+                self.assertEqual(self.read_file("big.kml"), b"the document of an earlier run\n")
+                self.assertEqual(self.names(), ["big.kml", "big.txt"])
+
+    def test_a_stop_ends_the_batch(self):
+        good, _ = support.document_of("dotsmith", "1")
+        self.write_file("after.txt", good)
+        code, _, _ = self.stop_in_the_middle(signal.SIGTERM, ["big.txt", "after.txt"], "big.kml")
+        self.assertEqual(code, 255)
+        self.assertEqual(self.names(), ["after.txt", "big.txt"])
+
+    def test_on_standard_output_what_was_written_stays(self):
+        code, stdout, _ = self.stop_in_the_middle(signal.SIGINT, ["-o", "-", "big.txt"], None)
+        self.assertEqual(code, 255)
+        self.assertTrue(stdout.startswith(b'<?xml version="1.0"'))
+        self.assertNotIn(b"</kml>", stdout)
