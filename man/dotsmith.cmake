@@ -59,3 +59,7 @@ set(ITEM record)
 
 # Where the four records of the EXAMPLES section end up.
 set(EXAMPLE_RESULT [=[the four placemarks lie near Sofia, Sydney, Rio de Janeiro and New York.]=])
+
+# After the command-line mode's warning about ranges: what this program adds.
+set(LIST_WARNING [=[
+A list with no record gives a document with no placemark, and no warning.]=])

@@ -57,3 +57,12 @@ set(ITEM vertex)
 
 # Where the four records of the EXAMPLES section end up.
 set(EXAMPLE_RESULT [=[the line runs from Sofia to Sydney, Rio de Janeiro and New York.]=])
+
+# After the command-line mode's warning about ranges: what this program adds.
+set(LIST_WARNING [=[
+and a list of fewer than two points, since a line string needs two:
+.PP
+.EX
+tracesmith: points.txt: the list has 1 point, and a line string needs two
+.EE
+.PP]=])
