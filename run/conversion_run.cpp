@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/terminal_device.h"
@@ -18,6 +17,7 @@
 #include "run/convert_list.h"
 #include "run/dialogue_text.h"
 #include "run/error_line.h"
+#include "run/staged_document.h"
 #include "errors/run_error.h"
 #include "numbers/number_text.h"
 #include "kml/text_output.h"
@@ -31,21 +31,6 @@ using errors::fail;
 using errors::FailSite;
 
 using source::AngleForm;
-
-// Creating the result would empty the source before its first record is
-// read when both are one file, whatever names lead to it: compare identities.
-// Character devices (a terminal, the null device) are read and written
-// independently, so they may be both.
-void refuseResultThatIsSource(const source::SourceReader& source, const std::string& resultName) {
-    dev_t sourceDevice{};
-    ino_t sourceInode{};
-    if (!source.identity(sourceDevice, sourceInode)) return;
-    struct stat result{};
-    const int found = resultName.empty() ? fstat(STDOUT_FILENO, &result) : stat(resultName.c_str(), &result);
-    if (found != 0 || S_ISCHR(result.st_mode)) return;
-    if (result.st_dev == sourceDevice && result.st_ino == sourceInode)
-        fail(errors::kAccessDenied, FailSite::ResultIsSource);
-}
 
 void writeLine(console::Console& console, std::u32string_view text) {
     console.write(text);
@@ -120,7 +105,7 @@ void converse(console::Console& console, const kml::DocumentWriter& document,
     if (resultName.empty() && streams.output) {
         result.createOn(std::make_unique<ConsoleDocumentSink>(console));
     } else {
-        refuseResultThatIsSource(source, resultPath);
+        refuseDocumentThatIsList(source, resultPath);
         result.create(resultPath);
     }
 

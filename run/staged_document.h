@@ -19,6 +19,7 @@ namespace run {
 // open list itself through whatever name or link; creating it would empty
 // the list before it is read. An empty name stands for standard output.
 // Character devices are read and written independently, so they may be both.
+// The dialogue and the command line both ask this before creating anything.
 void refuseDocumentThatIsList(const source::SourceReader& list, const std::string& documentName);
 
 class StagedDocument {
