@@ -66,13 +66,17 @@ TEST(IntegerToken, SyntaxAndRangeWholeAndAtEverySplit) {
         const std::string token = c.token;
         std::int32_t whole = 0;
         EXPECT_EQ(numbers::parseInteger(token, whole), c.valid) << token;
-        if (c.valid) EXPECT_EQ(whole, c.value) << token;
+        if (c.valid) {
+            EXPECT_EQ(whole, c.value) << token;
+        }
         for (std::size_t at = 0; at <= token.size(); ++at) {
             numbers::IntegerTokenScanner scanner;
             std::int32_t split = 0;
             const bool ok = scanSplit(scanner, token, at) && scanner.finish(split);
             EXPECT_EQ(ok, c.valid) << token << " split at " << at;
-            if (c.valid) EXPECT_EQ(split, c.value) << token << " split at " << at;
+            if (c.valid) {
+                EXPECT_EQ(split, c.value) << token << " split at " << at;
+            }
         }
     }
 }
@@ -113,7 +117,9 @@ TEST(RealToken, SyntaxAndValueWholeAndAtEverySplit) {
         // 1E4998 passes the syntax; its value is beyond the extended range.
         const bool valid = parsed && !std::isinf(numbers::decimalValue(whole));
         EXPECT_EQ(valid, c.text != nullptr) << token;
-        if (c.text && valid) EXPECT_EQ(fixed6(whole), c.text) << token;
+        if (c.text && valid) {
+            EXPECT_EQ(fixed6(whole), c.text) << token;
+        }
         for (std::size_t at = 0; at <= token.size(); ++at) {
             numbers::RealTokenScanner scanner;
             DecimalText split;
