@@ -78,12 +78,14 @@ class TerminalRun:
         # The runner's files and the tmux socket, apart from the program's own.
         self.rundir = tempfile.mkdtemp(prefix="run-", dir=workdir + ".runs")
         self.socket = os.path.join(self.rundir, "tmux-socket")
-        self.environment = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        # The pane's command goes through a plain shell, whatever the user's
+        # own login shell (one without a shell has nologin there).
+        self.environment = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SHELL="/bin/sh")
         self.environment.pop("TMUX", None)
         config = os.path.join(self.rundir, "tmux.conf")
         with open(config, "w") as file:
             # No status line, so the pane is the whole 80x25 window.
-            file.write("set -g status off\nset -g history-limit 100\n")
+            file.write("set -g status off\nset -g history-limit 100\nset -g default-shell /bin/sh\n")
         command = [sys.executable, RUNNER, self.rundir, workdir, program]
         if stdin:
             command += ["--stdin", stdin]
