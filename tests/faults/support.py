@@ -115,6 +115,10 @@ class FaultTestCase(harness.TerminalTestCase):
     def leave_no_descriptor(self, run):
         """Lowers the running program's limit of open files to the descriptors
         it has open, so that the next file it opens fails with EMFILE."""
+        if "UBSAN_OPTIONS" in os.environ:
+            # Set by tools/check-hardened for its sanitized build.
+            self.skipTest("the undefined-behaviour checks test memory through a pipe of their own, "
+                          "which a program with no file descriptor left cannot make")
         pid = run.program_pid()
         try:
             used = {int(entry) for entry in os.listdir("/proc/%d/fd" % pid)}
