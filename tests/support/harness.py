@@ -79,7 +79,7 @@ class TerminalRun:
         self.rundir = tempfile.mkdtemp(prefix="run-", dir=workdir + ".runs")
         self.socket = os.path.join(self.rundir, "tmux-socket")
         # The pane's command goes through a plain shell, whatever the user's
-        # own login shell (one without a shell has nologin there).
+        # own login shell (nologin, for an account that has none).
         self.environment = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SHELL="/bin/sh")
         self.environment.pop("TMUX", None)
         config = os.path.join(self.rundir, "tmux.conf")
