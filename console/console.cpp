@@ -8,15 +8,6 @@ namespace console {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// About 30 refreshes a second: often enough to follow the count and to stop
-// within a moment of a break, rarely enough not to hold a large list back.
-constexpr Clock::duration kRefreshInterval = std::chrono::milliseconds(1000) / 30;
-// The clock is looked at only every so many writes: the count is written
-// once per record, millions of times in a run.
-constexpr std::uint32_t kWritesPerClockLook = 16;
-
 // UTF-8 text goes to the screen this many bytes at a time, decoded into a
 // buffer on the stack: a count's digits and most texts in one go.
 constexpr std::size_t kChunk = 64;
@@ -62,8 +53,16 @@ constexpr char32_t kCtrlZ = 26;
 
 }  // namespace
 
-Console::Console(ConsoleDevice& device, std::u32string title)
-    : device_(device), title_(std::move(title)) {}
+Clock& steadyClock() {
+    struct Steady final : Clock {
+        TimePoint now() override { return std::chrono::steady_clock::now(); }
+    };
+    static Steady clock;
+    return clock;
+}
+
+Console::Console(ConsoleDevice& device, std::u32string title, Clock& clock)
+    : device_(device), title_(std::move(title)), clock_(clock) {}
 
 void Console::clearScreen() {
     if (!open_) {
@@ -153,7 +152,7 @@ void Console::close() {
 void Console::afterWrite() {
     if (++writesSinceClock_ < kWritesPerClockLook) return;
     writesSinceClock_ = 0;
-    if (Clock::now() - lastRefresh_ < kRefreshInterval) return;
+    if (clock_.now() - lastRefresh_ < kRefreshInterval) return;
     refresh();
 }
 
@@ -164,7 +163,7 @@ void Console::refresh() {
 
 void Console::draw() {
     if (open_) device_.draw(screen_, screen_.takeBells());
-    lastRefresh_ = Clock::now();
+    lastRefresh_ = clock_.now();
     writesSinceClock_ = 0;
 }
 
@@ -190,7 +189,7 @@ char32_t Console::waitCharacter() {
     // Keys that are already there are taken without a draw between them, so
     // a paste is echoed at once; the screen is drawn before the console
     // blocks, and otherwise as often as during writes.
-    if (Clock::now() - lastRefresh_ >= kRefreshInterval) draw();
+    if (clock_.now() - lastRefresh_ >= kRefreshInterval) draw();
     if (!typeAhead_.empty()) {
         const char32_t c = typeAhead_.front();
         typeAhead_.pop_front();

@@ -23,9 +23,21 @@ struct ConsoleStop {
     Reason reason;
 };
 
+// The time the refresh rule goes by: the steady clock in the programs, one
+// that only the test moves in tests.
+class Clock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~Clock() = default;
+    virtual TimePoint now() = 0;
+};
+
+// The system's steady clock.
+Clock& steadyClock();
+
 class Console {
 public:
-    explicit Console(ConsoleDevice& device, std::u32string title);
+    explicit Console(ConsoleDevice& device, std::u32string title, Clock& clock = steadyClock());
 
     // The window opens with the first clearScreen.
     void clearScreen();
@@ -60,6 +72,14 @@ public:
 
     static constexpr std::size_t kTypeAhead = 64;
     static constexpr std::size_t kLineLimit = 126;
+    // About 30 refreshes a second: often enough to follow the count and to
+    // stop within a moment of a break, rarely enough not to hold a large list
+    // back.
+    static constexpr std::chrono::steady_clock::duration kRefreshInterval =
+        std::chrono::milliseconds(1000) / 30;
+    // The clock is looked at only every so many writes: the count is written
+    // once per record, millions of times in a run.
+    static constexpr std::uint32_t kWritesPerClockLook = 16;
 
 private:
     void afterWrite();       // refreshes at most ~30 times a second, looks at input
@@ -70,10 +90,11 @@ private:
 
     ConsoleDevice& device_;
     std::u32string title_;
+    Clock& clock_;
     Screen screen_;
     std::deque<char32_t> typeAhead_;
     bool open_ = false;
-    std::chrono::steady_clock::time_point lastRefresh_{};
+    Clock::TimePoint lastRefresh_{};
     std::uint32_t writesSinceClock_ = 0;
 };
 

@@ -4,6 +4,7 @@ inside a record, shows a garbage token short and harmless, and the
 dialogue's line on standard error names the same place."""
 
 import harness
+from dialogue import walk
 from support import CommandLineTestCase
 
 
@@ -56,14 +57,7 @@ class DialoguePlace(harness.TerminalTestCase):
     def test_the_dialogues_line_on_standard_error_names_the_place(self):
         self.write_file("list.txt", b"7 42.5 23.25\n8 4x2.5 23.25\n")
         run = self.start("dotsmith")
-        self.wait_for_source_prompt(run)
-        run.type_text("list.txt")
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.type_text("out.kml")
-        run.press("Enter")
-        self.wait_for_question(run)
-        run.type_text("1")
+        walk(run, "list.txt", "out.kml", "1")
         run.wait_for_text("Runtime error 106 at 0001:0011.")
         run.press("Enter")
         self.assertEqual(run.wait_for_exit(), 106, run.describe())

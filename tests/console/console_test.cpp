@@ -12,20 +12,21 @@
 
 #include "console/utf8.h"
 #include "support/scripted_device.h"
+#include "support/screen_rows.h"
+#include "support/test_clock.h"
 
 namespace {
 
 using console::Console;
 using console::ConsoleStop;
 using console_test::ScriptedDevice;
+using testing_support::TestClock;
+using testing_support::trimmedRow;
 
 constexpr char32_t kTitle[] = U"/opt/bin/dotsmith";
+constexpr auto kRefreshInterval = Console::kRefreshInterval;
+constexpr int kWritesPerClockLook = int(Console::kWritesPerClockLook);
 
-std::u32string trimmed(const console::Screen& screen, int row) {
-    std::u32string text(screen.rowText(row));
-    while (!text.empty() && text.back() == U' ') text.pop_back();
-    return text;
-}
 
 // Letters a..z over and over, so that order and losses show.
 std::u32string letters(std::size_t n) {
@@ -34,18 +35,23 @@ std::u32string letters(std::size_t n) {
     return text;
 }
 
-// Writes until the console has refreshed once (it looks at the clock only
-// every so many writes); the refresh is where pending input is taken.
-void writeUntilRefreshed(Console& con, ScriptedDevice& dev) {
+// Lets a refresh fall due and writes until the console has made it (it looks
+// at the clock only every so many writes); the refresh is where pending input
+// is taken.
+void writeUntilRefreshed(Console& con, ScriptedDevice& dev, TestClock& clock) {
+    clock.advance(kRefreshInterval);
     const int drawsBefore = dev.draws();
-    for (int i = 0; i < 1'000'000 && dev.draws() == drawsBefore; ++i) con.write(U"");
+    for (int i = 0; i < kWritesPerClockLook && dev.draws() == drawsBefore; ++i) con.write(U"");
     ASSERT_GT(dev.draws(), drawsBefore);
 }
 
 class ConsoleTest : public testing::Test {
 protected:
+    void writeUntilRefreshed() { ::writeUntilRefreshed(con, dev, clock); }
+
+    TestClock clock;
     ScriptedDevice dev;
-    Console con{dev, kTitle};
+    Console con{dev, kTitle, clock};
 };
 
 // --- opening and closing -------------------------------------------------
@@ -61,7 +67,7 @@ TEST_F(ConsoleTest, WindowOpensWithTheFirstClearScreenAndClosesOnce) {
     EXPECT_EQ(dev.opens(), 1);
     ASSERT_EQ(dev.titles().size(), 1u);
     EXPECT_EQ(dev.titles()[0], kTitle);
-    EXPECT_EQ(trimmed(con.screen(), 1), U"");
+    EXPECT_EQ(trimmedRow(con.screen(), 1), U"");
 
     con.close();
     con.close();
@@ -73,8 +79,8 @@ TEST_F(ConsoleTest, WritesTextGivenAsUtf8) {
     con.write(std::string_view("Брой: 12"));
     con.lineBreak();
     con.write(std::string_view("a\xff" "b\xd0"));  // a stray byte, a sequence cut short
-    EXPECT_EQ(trimmed(con.screen(), 1), U"Брой: 12");
-    EXPECT_EQ(trimmed(con.screen(), 2), U"a\uFFFDb\uFFFD");
+    EXPECT_EQ(trimmedRow(con.screen(), 1), U"Брой: 12");
+    EXPECT_EQ(trimmedRow(con.screen(), 2), U"a\uFFFDb\uFFFD");
     EXPECT_EQ(con.screen().column(), 5);
 }
 
@@ -124,8 +130,8 @@ TEST_F(ConsoleTest, LineBreakGoesToColumnOneOfTheNextRowAndScrollsAtTheBottom) {
     con.lineBreak();
     EXPECT_EQ(con.screen().column(), 1);
     EXPECT_EQ(con.screen().row(), 25);
-    EXPECT_EQ(trimmed(con.screen(), 24), std::u32string(29, U' ') + U"bottom");
-    EXPECT_EQ(trimmed(con.screen(), 1), U"");
+    EXPECT_EQ(trimmedRow(con.screen(), 24), std::u32string(29, U' ') + U"bottom");
+    EXPECT_EQ(trimmedRow(con.screen(), 1), U"");
 }
 
 // --- readLine ------------------------------------------------------------
@@ -169,8 +175,9 @@ class ReadLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ReadLine, FollowsTheRules) {
     const LineCase& c = GetParam();
+    TestClock clock;
     ScriptedDevice dev;
-    Console con(dev, kTitle);
+    Console con(dev, kTitle, clock);
     con.clearScreen();
     con.moveCursor(1, c.startRow);
     con.write(c.prompt);
@@ -178,7 +185,7 @@ TEST_P(ReadLine, FollowsTheRules) {
     EXPECT_EQ(con.readLine(), c.want);
     EXPECT_EQ(con.screen().column(), c.column);
     EXPECT_EQ(con.screen().row(), c.row);
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmed(con.screen(), row), text) << "row " << row;
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmedRow(con.screen(), row), text) << "row " << row;
     EXPECT_EQ(dev.pending(), 0u);
 }
 
@@ -223,7 +230,7 @@ TEST_F(ConsoleTest, ReadKeyReturnsEveryCharacterWithoutEcho) {
     for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(con.readKey(), keys[i]) << "key " << i;
     EXPECT_EQ(con.screen().column(), 45);
     EXPECT_EQ(con.screen().row(), 12);
-    EXPECT_EQ(trimmed(con.screen(), 12), U"");
+    EXPECT_EQ(trimmedRow(con.screen(), 12), U"");
     EXPECT_EQ(dev.bells(), 0);
 }
 
@@ -240,7 +247,7 @@ TEST_F(ConsoleTest, KeysTypedAfterEnterAnswerTheNextQuestion) {
 TEST_F(ConsoleTest, WhileBusyOnly64CharactersAreKeptForLater) {
     con.clearScreen();
     dev.type(letters(70));
-    writeUntilRefreshed(con, dev);
+    writeUntilRefreshed();
     EXPECT_EQ(dev.pending(), 0u);  // all taken from the device, 6 dropped
     dev.type(U"\r");
     EXPECT_EQ(con.readLine(), letters(64));
@@ -249,7 +256,7 @@ TEST_F(ConsoleTest, WhileBusyOnly64CharactersAreKeptForLater) {
 TEST_F(ConsoleTest, TypeAheadComesBeforeLaterKeys) {
     con.clearScreen();
     dev.type(U"ab");
-    writeUntilRefreshed(con, dev);
+    writeUntilRefreshed();
     dev.type(U"c\r");
     EXPECT_EQ(con.readLine(), U"abc");
 }
@@ -282,8 +289,9 @@ class Stop : public testing::TestWithParam<StopCase> {
 protected:
     ConsoleStop::Reason stopAt(const std::function<void(Console&)>& wait) {
         const StopCase& c = GetParam();
+        TestClock clock;
         ScriptedDevice dev;
-        Console con(dev, kTitle);
+        Console con(dev, kTitle, clock);
         con.clearScreen();
         dev.type(c.keysBefore);
         if (c.pushBreak) dev.pushBreak();
@@ -313,7 +321,9 @@ TEST_P(Stop, EndsReadKey) {
 
 TEST_P(Stop, IsFoundAfterWritesAtTheNextRefresh) {
     EXPECT_EQ(stopAt([](Console& con) {
-                  for (int i = 0; i < 1'000'000; ++i) con.write(U"count");
+                  // The clock has not been looked at yet: the first look
+                  // finds a refresh due.
+                  for (int i = 0; i < kWritesPerClockLook; ++i) con.write(U"count");
               }),
               GetParam().want);
 }
@@ -329,42 +339,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stop, testing::ValuesIn(kStopCases),
 
 // --- refreshing ----------------------------------------------------------
 
-TEST_F(ConsoleTest, AMillionCountsAreDrawnAtMostAbout30TimesASecond) {
+// The console goes by its clock: while a conversion writes the count, it
+// draws as soon as a refresh is due and never sooner, about 30 times a second
+// of the clock's time however many writes that second holds.
+TEST_F(ConsoleTest, CountsAreDrawnAbout30TimesASecondOfTheClock) {
     con.clearScreen();
-    const auto start = std::chrono::steady_clock::now();
+    writeUntilRefreshed();
+    std::vector<TestClock::TimePoint> drawnAt;
+    dev.onDraw = [&](ScriptedDevice&, const console::Screen&) { drawnAt.push_back(clock.time()); };
+    // Two writes per count: the clock is looked at every 8 counts, 2 ms apart.
+    constexpr auto kPerCount = std::chrono::microseconds(250);
+    constexpr auto kBetweenLooks = kPerCount * (kWritesPerClockLook / 2);
     for (int count = 1; count <= 1'000'000; ++count) {
         con.moveCursor(17, 14);
         con.write(U"Брой точки: ");
         con.write(std::string_view(std::to_string(count)));
+        clock.advance(kPerCount);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(dev.draws(), 1);
-    EXPECT_LE(dev.draws(), 2 + static_cast<int>(seconds * 31));
+    // 250 s of the clock: one draw every 34 ms, the first look past 33.3 ms.
+    ASSERT_GE(drawnAt.size(), 7000u);
+    for (std::size_t i = 1; i < drawnAt.size(); ++i) {
+        const auto gap = drawnAt[i] - drawnAt[i - 1];
+        ASSERT_GE(gap, kRefreshInterval) << "draw " << i;
+        ASSERT_LT(gap, kRefreshInterval + kBetweenLooks) << "draw " << i;
+    }
     // The model holds the last count; the next wait shows it.
-    EXPECT_EQ(trimmed(con.screen(), 14), std::u32string(16, U' ') + U"Брой точки: 1000000");
+    EXPECT_EQ(trimmedRow(con.screen(), 14), std::u32string(16, U' ') + U"Брой точки: 1000000");
     dev.onDraw = [](ScriptedDevice& d, const console::Screen&) { d.type(U"x"); };
     EXPECT_EQ(con.readKey(), U'x');
     EXPECT_EQ(dev.drawnRow(14), std::u32string(16, U' ') + U"Брой точки: 1000000");
     EXPECT_EQ(dev.drawnCursorColumn(), 17 + 12 + 7);
 }
 
-TEST_F(ConsoleTest, ABreakDuringTheConversionStopsWithinARefresh) {
+// A break waits for the next refresh: none is made before the clock has
+// moved on by the interval, and the first look after that finds the break.
+TEST_F(ConsoleTest, ABreakDuringTheConversionStopsAtTheNextRefresh) {
     con.clearScreen();
-    writeUntilRefreshed(con, dev);  // a refresh has just been made
+    writeUntilRefreshed();  // a refresh has just been made
     dev.pushBreak();
-    const auto start = std::chrono::steady_clock::now();
     const int drawsBefore = dev.draws();
-    const auto convert = [this] {
-        for (;;) {
+    const auto convert = [this](int writes) {
+        for (int i = 0; i < writes; ++i) {
             con.moveCursor(17, 14);
             con.write(U"12345");
         }
     };
-    EXPECT_THROW(convert(), ConsoleStop);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    clock.advance(kRefreshInterval - std::chrono::microseconds(1));
+    EXPECT_NO_THROW(convert(100'000));
+    EXPECT_EQ(dev.draws(), drawsBefore);
+    EXPECT_EQ(dev.pending(), 1u) << "input was looked at before a refresh was due";
+
+    clock.advance(std::chrono::microseconds(1));
+    EXPECT_THROW(convert(kWritesPerClockLook), ConsoleStop);
     EXPECT_EQ(dev.draws(), drawsBefore + 1);
-    EXPECT_LT(waited, std::chrono::milliseconds(500));
+    EXPECT_EQ(dev.pending(), 0u);
 }
 
 TEST_F(ConsoleTest, EachBlockingWaitDrawsTheScreenAndItsBells) {
@@ -413,7 +441,7 @@ TEST_F(ConsoleTest, InactiveWindowIsNotClosedByKeysTypedBeforeTheBreak) {
     con.clearScreen();
     dev.type(U"abc");
     dev.pushBreak();
-    EXPECT_THROW(writeUntilRefreshed(con, dev), ConsoleStop);  // "abc" went into type-ahead
+    EXPECT_THROW(writeUntilRefreshed(), ConsoleStop);  // "abc" went into type-ahead
 
     dev.pushClosed();
     con.holdInactive();

@@ -9,15 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/screen_rows.h"
+
 namespace {
 
 using console::Screen;
 
-std::u32string trimmed(const Screen& screen, int row) {
-    std::u32string text(screen.rowText(row));
-    while (!text.empty() && text.back() == U' ') text.pop_back();
-    return text;
-}
+using testing_support::trimmedRow;
 
 std::u32string repeated(char32_t c, std::size_t n) { return std::u32string(n, c); }
 
@@ -70,7 +68,7 @@ TEST_P(ScreenWrite, FollowsTheRules) {
     screen.write(c.text);
     EXPECT_EQ(screen.column(), c.column);
     EXPECT_EQ(screen.row(), c.row);
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmed(screen, row), text) << "row " << row;
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmedRow(screen, row), text) << "row " << row;
     EXPECT_EQ(screen.takeBells(), c.bells);
     EXPECT_EQ(screen.takeBells(), 0);
 }
@@ -105,7 +103,7 @@ TEST(ScreenClear, BlanksEveryCellAndHomesTheCursor) {
     screen.clear();
     EXPECT_EQ(screen.column(), 1);
     EXPECT_EQ(screen.row(), 1);
-    for (int row = 1; row <= console::kRows; ++row) EXPECT_EQ(trimmed(screen, row), U"");
+    for (int row = 1; row <= console::kRows; ++row) EXPECT_EQ(trimmedRow(screen, row), U"");
 }
 
 TEST(ScreenChangedRows, TellsWhichRowsChangedSinceTheLastLook) {

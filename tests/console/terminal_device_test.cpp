@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -448,33 +449,71 @@ TEST(TerminalDevice, ASmallTerminalShowsWhatFitsAndIsRepaintedWhenResized) {
     EXPECT_EQ(child.reported(), "drawn\nchar 113\n");
 }
 
-TEST(TerminalDevice, ReportWaitsForEnterSpaceOrEscAndLeavesTheScreenAsBefore) {
-    for (const std::string dismiss : {"\r", " ", "\x1b"}) {
-        PtyChild child([](int report) {
-            auto device = TerminalDevice::forControllingTerminal();
-            if (!device) return say(report, "no terminal");
-            device->open(U"test");
-            console::Screen screen;
-            screen.moveCursor(1, 12);
-            screen.write(U"under the box");
-            device->draw(screen, 0);
-            device->showReport(U"Runtime error 106 at 0001:0010.");
-            say(report, "dismissed");
-            device->close();
-        });
-        ASSERT_TRUE(child.started());
-        ASSERT_TRUE(child.waitForOutput("[  OK  ]"));
-        EXPECT_NE(child.output().find("Runtime error 106 at 0001:0010."), std::string::npos);
-        child.type("x\x1b[B");  // neither a letter nor an arrow dismisses it
-        child.pumpFor(150);
-        EXPECT_EQ(child.reported(), "");
-        const std::size_t boxEnd = child.output().size();
-        child.type(dismiss);
-        EXPECT_EQ(child.exitStatus(), 0);
-        EXPECT_EQ(child.reported(), "dismissed\n");
-        // Afterwards the row under the box is drawn again.
-        EXPECT_NE(child.output().find("\x1b[12;1Hunder the box\x1b[K", boxEnd), std::string::npos);
-    }
+struct ReportCase {
+    const char* what;
+    std::string dismiss;
+    std::string typedBefore;  // keys already typed when the report comes
+    bool oneKeyTaken;         // the first of them taken before the report
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.what; }
+
+const ReportCase kReportCases[] = {
+    {"Enter", "\r", "", false},
+    {"Space", " ", "", false},
+    {"Esc", "\x1b", "", false},
+    // Keys pressed while the program was busy (a slow list, say) answer
+    // nothing: the report waits for a key pressed while it is shown.
+    {"Enter typed before, still with the terminal", "\r", "\r", false},
+    {"Enter typed before, read with an earlier key", "\r", "a\r", true},
+};
+
+class Report : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, WaitsForEnterSpaceOrEscAndLeavesTheScreenAsBefore) {
+    const ReportCase& c = GetParam();
+    PtyChild child([&c](int report) {
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"test");
+        console::Screen screen;
+        screen.moveCursor(1, 12);
+        screen.write(U"under the box");
+        device->draw(screen, 0);
+        say(report, "ready");
+        if (!c.typedBefore.empty()) {
+            pollfd typed{STDIN_FILENO, POLLIN, 0};
+            if (poll(&typed, 1, 5000) != 1) return say(report, "nothing typed");
+            if (c.oneKeyTaken) say(report, describeEvent(device->next(true)));
+        }
+        device->showReport(U"Runtime error 106 at 0001:0010.");
+        say(report, "dismissed");
+        device->close();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    child.type(c.typedBefore);
+    ASSERT_TRUE(child.waitForOutput("[  OK  ]"));
+    EXPECT_NE(child.output().find("Runtime error 106 at 0001:0010."), std::string::npos);
+    child.type("x\x1b[B");  // neither a letter nor an arrow dismisses it
+    child.pumpFor(150);
+    const std::string before = c.oneKeyTaken ? "ready\nchar 97\n" : "ready\n";
+    EXPECT_EQ(child.reported(), before);
+    const std::size_t boxEnd = child.output().size();
+    child.type(c.dismiss);
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), before + "dismissed\n");
+    // Afterwards the row under the box is drawn again.
+    EXPECT_NE(child.output().find("\x1b[12;1Hunder the box\x1b[K", boxEnd), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(kReportCases),
+                         [](const testing::TestParamInfo<ReportCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             }
+                             return name;
+                         });
 
 }  // namespace

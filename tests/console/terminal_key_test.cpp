@@ -1,6 +1,7 @@
 // Reading the terminal's key bytes, and the UTF-8 forms under them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,11 +90,41 @@ TEST(TerminalKey, ABurstYieldsOnlyTheTypedCharacters) {
     EXPECT_EQ(typedCharacters("a\x1b[Ab\x1bOPc\x7f\x1b[3~д\r\x03"), U"abc\bд\r!");
 }
 
-TEST(Utf8, EncodesAndDecodesBackTheSame) {
+struct Utf8Case {
+    char32_t character;
+    std::string bytes;
+};
+
+// Each length's first and last character, where a wrong bound would choose
+// the wrong length, and characters that have no encoding of their own.
+const Utf8Case kUtf8Cases[] = {
+    {0x00, std::string(1, '\0')},
+    {0x7F, "\x7f"},
+    {0x80, "\xc2\x80"},
+    {U'ж', "\xd0\xb6"},
+    {0x7FF, "\xdf\xbf"},
+    {0x800, "\xe0\xa0\x80"},
+    {U'€', "\xe2\x82\xac"},
+    {0xD7FF, "\xed\x9f\xbf"},
+    {0xE000, "\xee\x80\x80"},
+    {0xFFFF, "\xef\xbf\xbf"},
+    {0x10000, "\xf0\x90\x80\x80"},
+    {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+};
+
+TEST(Utf8, EachCharacterHasItsBytesAndTheyDecodeBackToIt) {
+    for (const Utf8Case& c : kUtf8Cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(console::encodeUtf8(std::u32string(1, c.character)), c.bytes);
+        EXPECT_EQ(console::decodeUtf8(c.bytes), std::u32string(1, c.character));
+    }
     const std::u32string text = U"Брой точки: 12 € \U0001F600 \u00e9";
     EXPECT_EQ(console::decodeUtf8(console::encodeUtf8(text)), text);
-    EXPECT_EQ(console::encodeUtf8(U"ж€"), "\xd0\xb6\xe2\x82\xac");
-    EXPECT_EQ(console::encodeUtf8(std::u32string(1, 0xD800)), "\xef\xbf\xbd");
+}
+
+TEST(Utf8, WhatHasNoEncodingBecomesTheReplacementCharacter) {
+    for (char32_t c : {char32_t(0xD800), char32_t(0xDFFF), char32_t(0x110000)})
+        EXPECT_EQ(console::encodeUtf8(std::u32string(1, c)), "\xef\xbf\xbd") << std::hex << std::uint32_t(c);
     EXPECT_EQ(console::decodeUtf8("a\xe2\x82"), U"a\uFFFD");
 }
 

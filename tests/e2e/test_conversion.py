@@ -1,9 +1,11 @@
 """Full runs of both programs in a real terminal: the dialogue on screen, the
 document byte for byte, and the terminal as it was afterwards."""
 
+import os
 import unittest
 
 import expected
+from dialogue import walk
 from harness import TerminalTestCase
 
 PROGRAMS = ("dotsmith", "tracesmith")
@@ -24,7 +26,9 @@ class FullRunTest(TerminalTestCase):
                     source, result = "form%s.txt" % key, "%s%s.kml" % (program, key)
                     self.write_file(source, content)
                     run = self.start(program)
-                    self.answer(run, source, result, key)
+                    run.wait_for("source prompt")
+                    self.assertEqual(run.title(), os.path.realpath(run.program), "the window's title")
+                    walk(run, source, result, key, then_wait=True)
                     run.wait_for_screen(expected.final_screen(program, source, result, key, len(points)))
                     self.finish_run(run)
                     self.assertDocument(result, expected.DOCUMENTS[program](points))
@@ -36,7 +40,7 @@ class FullRunTest(TerminalTestCase):
                 with self.case(program=program, content=content):
                     self.write_file("empty.txt", content)
                     run = self.start(program)
-                    self.answer(run, "empty.txt", "empty.kml", "1")
+                    walk(run, "empty.txt", "empty.kml", "1", then_wait=True)
                     run.wait_for_screen(expected.final_screen(program, "empty.txt", "empty.kml", "1", 0))
                     self.finish_run(run)
                     self.assertDocument("empty.kml", expected.DOCUMENTS[program]([]))
@@ -48,7 +52,7 @@ class FullRunTest(TerminalTestCase):
             with self.case(program=program):
                 self.write_file("list.txt", content)
                 run = self.start(program, stdin=self.path("list.txt"), stdout=self.path("list.kml"))
-                self.answer(run, "", "", "1")
+                walk(run, "", "", "1", then_wait=True)
                 run.wait_for_screen(expected.final_screen(program, "", "", "1", len(points)))
                 self.finish_run(run)
                 self.assertDocument("list.kml", expected.DOCUMENTS[program](points))
@@ -57,13 +61,7 @@ class FullRunTest(TerminalTestCase):
         # An empty source name with the terminal as standard input: the list
         # is typed into the console window, line by line, up to Ctrl+Z.
         run = self.start("dotsmith")
-        self.wait_for_source_prompt(run)
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.type_text("typed.kml")
-        run.press("Enter")
-        self.wait_for_question(run)
-        run.type_text("1")
+        walk(run, "", "typed.kml", "1")
         for line in ("7 42.5 23.25", "-3 42.75 23.5"):
             run.type_text(line)
             run.press("Enter")
@@ -78,13 +76,7 @@ class FullRunTest(TerminalTestCase):
         content, points = expected.LISTS["1"]
         self.write_file("list.txt", content)
         run = self.start("tracesmith")
-        self.wait_for_source_prompt(run)
-        run.type_text("list.txt")
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.press("Enter")
-        self.wait_for_question(run)
-        run.type_text("1")
+        walk(run, "list.txt", "", "1")
         run.wait_for_text(expected.FINISHED.strip())
         for text in ("</LineString>", "</kml>"):
             self.assertIn(text, run.screen(), run.describe())
@@ -94,13 +86,7 @@ class FullRunTest(TerminalTestCase):
         content, points = expected.LISTS["2"]
         self.write_file("list.txt", content)
         run = self.start("dotsmith")
-        self.wait_for_source_prompt(run)
-        run.type_text("list.txt")
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.type_text("list.kml")
-        run.press("Enter")
-        self.wait_for_question(run)
+        walk(run, "list.txt", "list.kml", then_wait=True)
         for typed, named in (("7", None), (None, "Enter"), (None, "BSpace"), ("x", None), ("0", None)):
             if typed:
                 run.type_text(typed)
@@ -108,7 +94,7 @@ class FullRunTest(TerminalTestCase):
                 run.press(named)
             key = typed or named
             # Asked afresh: the question with its blank, the cursor in it.
-            self.wait_for_question(run)
+            run.wait_for("form question")
             self.assertIsNone(run.exit_status(), "the run ended on key %r\n%s" % (key, run.describe()))
         self.assertFalse(self.read_file("list.kml"), "a key not offered started the document")
         run.type_text("2")
@@ -122,7 +108,7 @@ class FullRunTest(TerminalTestCase):
         content, points = expected.LISTS["3"]
         self.write_file("list.txt", content)
         run = self.start("tracesmith")
-        self.wait_for_source_prompt(run)
+        run.wait_for("source prompt")
         run.type_text("list.txt\rlist.kml\r3x")
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
         self.assertTerminalRestored(run)
@@ -138,7 +124,7 @@ class FullRunTest(TerminalTestCase):
         content, points = expected.LISTS["1"]
         self.write_file(source, content)
         run = self.start("dotsmith")
-        self.wait_for_source_prompt(run)
+        run.wait_for("source prompt")
         run.type_text(source)
         run.press("Enter")
         run.wait_for_row(5, expected.RESULT_PROMPT.rstrip())

@@ -5,6 +5,7 @@ import os
 import unittest
 
 import expected
+from dialogue import walk
 from harness import TerminalTestCase
 
 
@@ -30,9 +31,7 @@ class RunErrorTest(TerminalTestCase):
         for program in ("dotsmith", "tracesmith"):
             with self.case(program=program):
                 run = self.start(program)
-                self.wait_for_source_prompt(run)
-                run.type_text("nowhere.txt")
-                run.press("Enter")
+                walk(run, "nowhere.txt")
                 report = self.wait_for_report(run, 2)
                 self.assertNotIn(expected.RESULT_PROMPT.strip(), run.screen(),
                                  "the second prompt was shown\n" + run.describe())
@@ -53,7 +52,7 @@ class RunErrorTest(TerminalTestCase):
             with self.case(program=program, content=content):
                 self.write_file("bad.txt", content)
                 run = self.start(program)
-                self.answer_until_conversion(run, "bad.txt", "bad.kml", key)
+                walk(run, "bad.txt", "bad.kml", key)
                 report = self.wait_for_report(run, 106)
                 self.dismiss_and_end(run, report, 106, dismiss)
                 # At most what was written out before the stop, never a tail.
@@ -84,25 +83,12 @@ class RunErrorTest(TerminalTestCase):
                 if result == "ABSOLUTE":
                     result = self.path("list.txt")
                 run = self.start("dotsmith", stdin=self.path(stdin) if stdin else None)
-                self.answer_names(run, source, result)
+                walk(run, source, result)
                 report = self.wait_for_report(run, 5)
                 self.assertNotIn(expected.QUESTION.strip(), run.screen(),
                                  "the form question was shown\n" + run.describe())
                 self.dismiss_and_end(run, report, 5)
                 self.assertEqual(self.read_file("list.txt"), content, "the source was changed")
-
-    def answer_names(self, run, source, result):
-        self.wait_for_source_prompt(run)
-        run.type_text(source)
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.type_text(result)
-        run.press("Enter")
-
-    def answer_until_conversion(self, run, source, result, key):
-        self.answer_names(run, source, result)
-        self.wait_for_question(run)
-        run.type_text(key)
 
 
 if __name__ == "__main__":

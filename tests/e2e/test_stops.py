@@ -6,11 +6,12 @@ import signal
 import unittest
 
 import expected
-from harness import TerminalTestCase
+from dialogue import WAITS as MOMENTS, walk
+from harness import EndlessList, TerminalTestCase
 
 CONTENT, POINTS = expected.LISTS["1"]
-# The waits of a run, in order.
-MOMENTS = ("source prompt", "result prompt", "form question", "last wait")
+# The answers up to the last wait, one for each wait before it.
+ANSWERS = ("list.txt", "list.kml", "1")
 
 
 class StopTest(TerminalTestCase):
@@ -19,21 +20,7 @@ class StopTest(TerminalTestCase):
         """Starts a run on list.txt -> list.kml and takes it to `moment`."""
         self.write_file("list.txt", CONTENT)
         run = self.start(program, **options)
-        self.wait_for_source_prompt(run)
-        if moment == "source prompt":
-            return run
-        run.type_text("list.txt")
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        if moment == "result prompt":
-            return run
-        run.type_text("list.kml")
-        run.press("Enter")
-        self.wait_for_question(run)
-        if moment == "form question":
-            return run
-        run.type_text("1")
-        run.wait_for_row(16, expected.FINISHED.rstrip())
+        walk(run, *ANSWERS[:MOMENTS.index(moment)], then_wait=True)
         return run
 
     def assertFilesAsAt(self, moment):
@@ -73,31 +60,24 @@ class StopTest(TerminalTestCase):
 
     def test_break_during_the_conversion_stops_it(self):
         # The key and a break typed at once: the break waits in the type-ahead
-        # and is found at the first look at the input during the conversion,
-        # long before a list of this length (a second or so) is through.
-        records = 1000000
+        # and is found at the first look at the input during the conversion
+        # of a list that never ends by itself.
         vertex = ("1", "1.000000", "1.000000")
-        self.write_file("big.txt", b"1 1 1\r\n" * records)
+        feed = EndlessList(self.path("endless.txt"), b"1 1 1\r\n")
         run = self.start("tracesmith")
         title = os.path.realpath(run.program)
-        self.wait_for_source_prompt(run)
-        run.type_text("big.txt")
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.type_text("big.kml")
-        run.press("Enter")
-        self.wait_for_question(run)
+        walk(run, "endless.txt", "endless.kml", then_wait=True)
         run.type_text("1\x03")
         run.wait_for_title("(Inactive %s)" % title)
         label = " " * (expected.COUNT_COLUMN - 1) + expected.COUNT_LABELS["tracesmith"]
-        count_row = run.row(expected.COUNT_ROW)
-        self.assertTrue(count_row.startswith(label), run.describe())
-        self.assertLess(int(count_row[len(label):]), records, "the conversion was not stopped")
+        self.assertTrue(run.row(expected.COUNT_ROW).startswith(label), run.describe())
         run.type_text("q")
         self.assertEqual(run.wait_for_exit(), 255, run.describe())
         self.assertTerminalRestored(run)
-        written = self.read_file("big.kml")
-        whole = expected.line_string_document([vertex] * records)
+        self.assertGreater(feed.records, 0)
+        written = self.read_file("endless.kml")
+        # More vertices than the bytes written could hold.
+        whole = expected.line_string_document([vertex] * (len(written) // len("1.000000,1.000000") + 1))
         self.assertTrue(whole.startswith(written), "the cut document is not a beginning of the whole")
         self.assertNotIn(b"</coordinates>", written, "the document got its tail")
 

@@ -1,6 +1,6 @@
 """Starts a program the way a fault test needs it.
 
-Usage: launch.py [--rss FILE] [--file-size-limit BYTES] [--as-user NAME]
+Usage: launch.py [--rss FILE] [--file-size-limit BYTES] [--as UID:GID]
                  PROGRAM
 
 The program inherits this process's terminal, standard streams and working
@@ -9,8 +9,9 @@ folder. Options:
                           FILE (its last line)
   --file-size-limit N     the program may write files of at most N bytes
                           (what `ulimit -f` sets in a shell)
-  --as-user NAME          run the program as that user, with its group and no
-                          others (for permission faults while we are root)
+  --as UID:GID            run the program as that user and group, with no
+                          other groups (for permission faults while we are
+                          root)
 
 Without --rss this process becomes the program (exec), so its pid, exit
 status and signals are the program's own. With --rss the program runs under
@@ -20,7 +21,6 @@ this Python process would count the interpreter's memory too.
 
 import argparse
 import os
-import pwd
 import resource
 import signal
 import subprocess
@@ -33,18 +33,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rss")
     parser.add_argument("--file-size-limit", type=int)
-    parser.add_argument("--as-user")
+    parser.add_argument("--as", dest="ids")
     parser.add_argument("program")
     options = parser.parse_args()
 
     if options.file_size_limit is not None:
         limit = options.file_size_limit
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    if options.as_user:
-        user = pwd.getpwnam(options.as_user)
+    if options.ids:
+        uid, gid = (int(part) for part in options.ids.split(":"))
         os.setgroups([])
-        os.setgid(user.pw_gid)
-        os.setuid(user.pw_uid)
+        os.setgid(gid)
+        os.setuid(uid)
     # Python ignores these for itself; the program must meet the default, and
     # a disposition set to the default stays so across exec.
     for signum in (signal.SIGPIPE, signal.SIGXFSZ):

@@ -1,24 +1,23 @@
 """What the fault tests share: the end-to-end terminal harness, a launcher
 that measures the program or runs it as another user or under a file size
-limit, and the steps of a dialogue that ends in a document or a report."""
+limit, and the ends of a dialogue: a document or a report."""
 
+import itertools
 import os
+import pwd
+import resource
 import shlex
+import shutil
 import stat
 import sys
 import tempfile
 
+import expected
+import harness
+from harness import TerminalRun
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
-
-import expected  # noqa: E402
-import harness  # noqa: E402
-from harness import TerminalRun  # noqa: E402
-
 LAUNCHER = os.path.join(HERE, "launch.py")
-# The unprivileged user that permission faults run as when the tests run as
-# root, for whom no permission bit counts.
-UNPRIVILEGED_USER = "nobody"
 # Peak resident size allowed for a run on any of the hostile inputs; the
 # reader works in fixed blocks, so a list of any size fits in this. A build
 # with the address checks keeps shadow memory and a quarantine on top, and
@@ -28,17 +27,33 @@ RSS_LIMIT_MIB = int(os.environ.get("FAULTS_RSS_LIMIT_MIB", "32"))
 LONG_RUN_SECONDS = float(os.environ.get("FAULTS_LONG_RUN_SECONDS", "120"))
 
 
-def can_run_unprivileged():
-    """Whether permission bits can be made to count: we are not root, or we
-    are root and can start a program as the unprivileged user."""
-    if os.geteuid() != 0:
-        return True, None
+def unprivileged_ids():
+    """The user and group that a program runs as, when the tests run as root,
+    for its permission bits to count: nobody's where there is such a user,
+    else the ids the kernel itself uses for an unknown owner."""
     try:
-        import pwd
-        pwd.getpwnam(UNPRIVILEGED_USER)
+        entry = pwd.getpwnam("nobody")
+        return entry.pw_uid, entry.pw_gid
     except KeyError:
-        return False, "no user %r to drop the root privileges to" % UNPRIVILEGED_USER
-    return True, None
+        return 65534, 65534
+
+
+def reachable_as(ids, program, folder):
+    """Whether a process with `ids` can run `program` and work in `folder`:
+    tried in a child that takes those ids, since every folder above either
+    must let it through."""
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setgroups([])
+            os.setgid(ids[1])
+            os.setuid(ids[0])
+            ok = os.access(program, os.X_OK) and os.access(folder, os.R_OK | os.W_OK | os.X_OK)
+            os._exit(0 if ok else 1)
+        finally:
+            os._exit(2)
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status) == 0
 
 
 class FaultTestCase(harness.TerminalTestCase):
@@ -52,8 +67,14 @@ class FaultTestCase(harness.TerminalTestCase):
 
     def start_launched(self, name, rss=False, file_size_limit=None, unprivileged=False, **options):
         """Starts program `name` through launch.py. Returns the run and the
-        path of the file that will hold its peak resident size (KiB)."""
+        path of the file that will hold its peak resident size (KiB). With
+        `unprivileged`, the program runs as a user for whom permission bits
+        count: ourselves, or when we are root another user, who runs a copy
+        of the program from a folder of its own (the checkout may lie where
+        that user cannot go); the test is skipped, saying why, where that
+        user cannot reach the copy or the working folder."""
         arguments = [sys.executable, LAUNCHER]
+        program = harness.program_path(name)
         rss_file = None
         if rss:
             # Written by the program's side, which may be unprivileged.
@@ -64,10 +85,15 @@ class FaultTestCase(harness.TerminalTestCase):
         if file_size_limit is not None:
             arguments += ["--file-size-limit", str(file_size_limit)]
         if unprivileged and os.geteuid() == 0:
-            arguments += ["--as-user", UNPRIVILEGED_USER]
-        arguments.append(harness.program_path(name))
-        script = tempfile.mktemp(prefix="launch-", dir=self.workdir + ".runs")
-        with open(script, "w") as file:
+            ids = unprivileged_ids()
+            program = self.copy_for_others(program)
+            if not reachable_as(ids, program, self.workdir):
+                self.skipTest("user %d cannot reach the program copied to %s or the folder %s"
+                              % (ids[0], os.path.dirname(program), self.workdir))
+            arguments += ["--as", "%d:%d" % ids]
+        arguments.append(program)
+        handle, script = tempfile.mkstemp(prefix="launch-", dir=self.workdir + ".runs")
+        with os.fdopen(handle, "w") as file:
             file.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in arguments))
         os.chmod(script, 0o755)
         os.chmod(self.workdir + ".runs", 0o755)
@@ -75,28 +101,34 @@ class FaultTestCase(harness.TerminalTestCase):
         self.runs.append(run)
         return run, rss_file
 
-    def require_unprivileged(self):
-        possible, reason = can_run_unprivileged()
-        if not possible:
-            self.skipTest(reason)
+    def copy_for_others(self, program):
+        """A copy of `program` in a new folder that anyone may enter, removed
+        when the test ends."""
+        folder = tempfile.mkdtemp(prefix="program-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copyfile(program, copy)
+        os.chmod(copy, 0o755)
+        return copy
 
-    # --- the dialogue ---------------------------------------------------------------
+    def leave_no_descriptor(self, run):
+        """Lowers the running program's limit of open files to the descriptors
+        it has open, so that the next file it opens fails with EMFILE."""
+        if "UBSAN_OPTIONS" in os.environ:
+            # Set by tools/check-hardened for its sanitized build.
+            self.skipTest("the undefined-behaviour checks test memory through a pipe of their own, "
+                          "which a program with no file descriptor left cannot make")
+        pid = run.program_pid()
+        try:
+            used = {int(entry) for entry in os.listdir("/proc/%d/fd" % pid)}
+        except OSError as error:
+            self.skipTest("cannot see the program's open files: %s" % error)
+        lowest_free = next(n for n in itertools.count() if n not in used)
+        _, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free, hard))
 
-    def give_source(self, run, source):
-        self.wait_for_source_prompt(run)
-        run.type_text(source)
-        run.press("Enter")
-
-    def give_result(self, run, result):
-        self.wait_for_result_prompt(run)
-        run.type_text(result)
-        run.press("Enter")
-
-    def answer_until_conversion(self, run, source, result, key="1"):
-        self.give_source(run, source)
-        self.give_result(run, result)
-        self.wait_for_question(run)
-        run.type_text(key)
+    # --- the end of the dialogue ---------------------------------------------------
 
     def wait_for_end_of_conversion(self, run, timeout=harness.TIMEOUT):
         """Waits until the run shows its closing line or a report; returns

@@ -9,7 +9,9 @@ import subprocess
 import threading
 import unittest
 
-import support
+import expected
+import harness
+from dialogue import walk
 from support import FaultTestCase
 
 RECORD_COUNT = 3000
@@ -29,7 +31,7 @@ class FullResultTest(FaultTestCase):
                 self.write_file("list.txt", LIST)
                 before = self.snapshot("list.txt")
                 run, _ = self.start_launched("dotsmith", file_size_limit=limit)
-                self.answer_until_conversion(run, "list.txt", "list.kml")
+                walk(run, "list.txt", "list.kml", "1")
                 self.assertReport(run, 101)
                 self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
                 self.assertLessEqual(os.path.getsize(self.path("list.kml")), limit)
@@ -52,7 +54,7 @@ class FullResultTest(FaultTestCase):
                 self.write_file("list.txt", LIST * (8 if program == "tracesmith" else 1))
                 before = self.snapshot("list.txt")
                 run = self.start(program)
-                self.answer_until_conversion(run, "list.txt", result)
+                walk(run, "list.txt", result, "1")
                 self.assertReport(run, 101)
                 self.finish_runs()
                 self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
@@ -65,7 +67,7 @@ class FullResultTest(FaultTestCase):
         self.write_file("list.txt", LIST)
         before = self.snapshot("list.txt")
         run = self.start("dotsmith")
-        self.answer_until_conversion(run, "list.txt", "/dev/full")
+        walk(run, "list.txt", "/dev/full", "1")
         self.assertReport(run, errno.ENOSPC)
         self.assertEqual(self.snapshot("list.txt"), before)
 
@@ -82,54 +84,64 @@ class PipeResultTest(FaultTestCase):
         reader = threading.Thread(target=lambda: open(fifo, "rb").close())
         reader.start()
         run = self.start("dotsmith", stdout=fifo)
-        reader.join(support.harness.TIMEOUT)
+        reader.join(harness.TIMEOUT)
         self.assertFalse(reader.is_alive(), "the pipe was never opened for writing")
-        self.answer_until_conversion(run, "list.txt", "")
+        walk(run, "list.txt", "", "1")
         self.assertReport(run, errno.EPIPE)
         self.assertEqual(self.read_file("list.txt"), LIST)
 
 
 class OpenFaultTest(FaultTestCase):
     """Sources and results that cannot be opened end the run with the mapped
-    code, before the next step of the dialogue, and touch no file."""
+    code, before the next step of the dialogue, and touch no file. Only the
+    cases of permission bits run as a user for whom they count."""
+
+    def start_at(self, wait, how):
+        """Starts dotsmith, takes it to `wait` (the source's name on list.txt
+        given before the result prompt), and brings about `how`: None, or
+        "unprivileged" (the run is started as such), or "no descriptor left"
+        (the program's every file descriptor is in use from now on)."""
+        run, _ = self.start_launched("dotsmith", unprivileged=how == "unprivileged")
+        walk(run, *(["list.txt"] if wait == "result prompt" else []), then_wait=True)
+        if how == "no descriptor left":
+            self.leave_no_descriptor(run)
+        return run
 
     def test_source_that_cannot_be_read(self):
-        # (what is wrong, the name typed, the code, needs permission bits)
+        # (what is wrong, the name typed, the code, how it is brought about)
         cases = [
-            ("no read permission", "locked.txt", 5, True),
-            ("a directory", "folder", 5, False),
-            ("a missing directory on the path", "nowhere/list.txt", 3, False),
-            ("a file used as a directory", "list.txt/list.txt", 3, False),
+            ("no read permission", "locked.txt", 5, "unprivileged"),
+            ("a directory", "folder", 5, None),
+            ("a missing directory on the path", "nowhere/list.txt", 3, None),
+            ("a file used as a directory", "list.txt/list.txt", 3, None),
+            ("too many open files", "list.txt", 4, "no descriptor left"),
         ]
-        for what, name, code, permission in cases:
+        for what, name, code, how in cases:
             with self.case(what=what):
-                if permission:
-                    self.require_unprivileged()
                 self.write_file("list.txt", LIST)
                 self.write_file("locked.txt", LIST)
                 os.chmod(self.path("locked.txt"), 0)
                 os.mkdir(self.path("folder"))
                 listing = sorted(os.listdir(self.workdir))
-                run, _ = self.start_launched("dotsmith", unprivileged=True)
-                self.give_source(run, name)
+                run = self.start_at("source prompt", how)
+                run.type_text(name + "\r")
                 self.assertReport(run, code)
-                self.assertNotIn(support.expected.RESULT_PROMPT.strip(), run.screen(),
+                self.assertNotIn(expected.RESULT_PROMPT.strip(), run.screen(),
                                  "the second prompt was shown")
                 self.assertEqual(sorted(os.listdir(self.workdir)), listing, "files were created")
 
     def test_result_that_cannot_be_created(self):
-        # (what is wrong, the name typed, the code, needs permission bits)
+        # (what is wrong, the name typed, the code, how it is brought about)
         cases = [
-            ("a folder without write permission", "shut/list.kml", 5, True),
-            ("an existing file without write permission", "readonly.kml", 5, True),
-            ("a directory", "folder", 5, False),
-            ("a missing directory on the path", "nowhere/list.kml", 3, False),
-            ("a file used as a directory", "list.txt/list.kml", 3, False),
+            ("a folder without write permission", "shut/list.kml", 5, "unprivileged"),
+            ("an existing file without write permission", "readonly.kml", 5, "unprivileged"),
+            ("a directory", "folder", 5, None),
+            ("a missing directory on the path", "nowhere/list.kml", 3, None),
+            ("a file used as a directory", "list.txt/list.kml", 3, None),
+            ("too many open files", "list.kml", 4, "no descriptor left"),
         ]
-        for what, name, code, permission in cases:
+        for what, name, code, how in cases:
             with self.case(what=what):
-                if permission:
-                    self.require_unprivileged()
                 self.write_file("list.txt", LIST)
                 self.write_file("readonly.kml", b"keep me\r\n")
                 os.chmod(self.path("readonly.kml"), 0o444)
@@ -137,14 +149,15 @@ class OpenFaultTest(FaultTestCase):
                 os.mkdir(self.path("shut"))
                 os.chmod(self.path("shut"), 0o555)
                 before = {name: self.snapshot(name) for name in ("list.txt", "readonly.kml")}
-                run, _ = self.start_launched("dotsmith", unprivileged=True)
-                self.give_source(run, "list.txt")
-                self.give_result(run, name)
+                listing = sorted(os.listdir(self.workdir))
+                run = self.start_at("result prompt", how)
+                run.type_text(name + "\r")
                 self.assertReport(run, code)
-                self.assertNotIn(support.expected.QUESTION.strip(), run.screen(),
+                self.assertNotIn(expected.QUESTION.strip(), run.screen(),
                                  "the form question was shown")
                 self.assertEqual({name: self.snapshot(name) for name in before}, before,
                                  "a file was changed")
+                self.assertEqual(sorted(os.listdir(self.workdir)), listing, "files were created")
                 self.assertEqual(os.listdir(self.path("shut")), [])
                 self.assertEqual(os.listdir(self.path("folder")), [])
 
@@ -173,8 +186,7 @@ class ResultIsSourceTest(FaultTestCase):
                 os.link(self.path("list.txt"), self.path("sub/hard.kml"))
                 before = self.snapshot("list.txt")
                 run = self.start("dotsmith")
-                self.give_source(run, source)
-                self.give_result(run, result)
+                walk(run, source, result)
                 self.assertReport(run, 5)
                 self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
 

@@ -5,8 +5,10 @@ its bytes call for, or with a clear code, within bounded memory and time."""
 import os
 import unittest
 
+import expected
 import support
-from support import FaultTestCase, expected
+from dialogue import walk
+from support import FaultTestCase
 
 MB = 1000 * 1000
 RECORD = (b"1 42.5 23.25", [("1", "23.250000", "42.500000")])
@@ -19,7 +21,7 @@ class HostileInputTest(FaultTestCase):
         the document must hold, or the code the run must stop with."""
         self.write_file("list.txt", content)
         run, rss_file = self.start_launched(program, rss=True)
-        self.answer_until_conversion(run, "list.txt", "list.kml", key)
+        walk(run, "list.txt", "list.kml", key)
         if isinstance(outcome, int):
             report = self.wait_for_end_of_conversion(run, support.LONG_RUN_SECONDS)
             self.assertIsNotNone(report, "the run finished instead of stopping with %d\n%s"

@@ -6,11 +6,13 @@ was (the terminal is still there: the signals come from outside)."""
 
 import os
 import signal
-import threading
 import unittest
 
-import support
-from support import FaultTestCase, expected
+import expected
+import harness
+from dialogue import walk
+from harness import EndlessList
+from support import FaultTestCase
 
 RECORD = b"1 42.5 23.25\r\n"
 POINT = ("1", "23.250000", "42.500000")
@@ -18,29 +20,6 @@ BREAKS = ("Ctrl+C", "SIGINT")
 ENDINGS = ("SIGTERM", "SIGHUP")
 # How long a stopped run is watched to see that nothing more happens.
 QUIET_SECONDS = 0.5
-
-
-class EndlessList:
-    """Feeds a named pipe with the same record for as long as the program
-    reads it, so that a conversion is surely under way when the signal
-    comes."""
-
-    def __init__(self, path):
-        self.path = path
-        os.mkfifo(path)
-        self.records = 0
-        self.thread = threading.Thread(target=self.feed, daemon=True)
-        self.thread.start()
-
-    def feed(self):
-        block = RECORD * 256
-        try:
-            with open(self.path, "wb", buffering=0) as pipe:
-                while True:
-                    pipe.write(block)
-                    self.records += 256
-        except (BrokenPipeError, OSError):
-            pass  # the program has closed the list
 
 
 class SignalTest(FaultTestCase):
@@ -81,11 +60,11 @@ class SignalTest(FaultTestCase):
     def test_during_the_conversion(self):
         for program, way in [(p, w) for w in BREAKS + ENDINGS for p in ("dotsmith", "tracesmith")]:
             with self.case(program=program, way=way):
-                feed = EndlessList(self.path("feed"))
+                feed = EndlessList(self.path("feed"), RECORD)
                 run = self.start(program)
-                self.answer_until_conversion(run, "feed", "list.kml")
+                walk(run, "feed", "list.kml", "1")
                 count_row = " " * (expected.COUNT_COLUMN - 1) + expected.COUNT_LABELS[program]
-                support.harness.wait_until(
+                harness.wait_until(
                     lambda: run.row(expected.COUNT_ROW).startswith(count_row)
                     and run.row(expected.COUNT_ROW) != count_row + "0",
                     lambda: "waiting for the conversion to be under way\n" + run.describe())
@@ -101,28 +80,29 @@ class SignalTest(FaultTestCase):
                 self.assertDocumentBeginning(program)
 
     def test_while_the_report_is_shown(self):
+        # A break does nothing to the report: it stays until it is dismissed
+        # as usual, and the run ends with the error's code. An ending signal
+        # closes the window at once.
         content = RECORD + b"2 42,5 23.25\r\n"
         for way in BREAKS + ENDINGS:
             with self.case(way=way):
                 self.write_file("list.txt", content)
                 run = self.start("dotsmith")
-                self.answer_until_conversion(run, "list.txt", "list.kml")
+                walk(run, "list.txt", "list.kml", "1")
                 report = self.wait_for_end_of_conversion(run)
                 self.assertIsNotNone(report, run.describe())
                 title = run.title()
                 self.deliver(run, way)
                 if way in ENDINGS:
-                    # Closing the window ends the program at once.
                     self.assertEqual(run.wait_for_exit(), 255, run.describe())
-                elif run.still_running_after(QUIET_SECONDS) and run.title() == title:
-                    # A break does nothing to a message already up: it is
-                    # still dismissed as usual, with the error's code.
+                else:
+                    self.assertTrue(run.still_running_after(QUIET_SECONDS),
+                                    "a break ended the run at the report\n" + run.describe())
+                    self.assertEqual(run.title(), title, "a break made the window inactive")
                     self.assertIn(report, run.screen(), "the report went\n" + run.describe())
                     run.press("Enter")
                     self.assertEqual(run.wait_for_exit(), 106, run.describe())
                     self.assertIn(report, run.stderr())
-                else:
-                    self.assertBreakLeavesInactiveWindow(run, title)
                 self.assertTerminalRestored(run)
                 self.assertEqual(self.read_file("list.txt"), content)
                 self.assertDocumentBeginning("dotsmith")
@@ -133,11 +113,8 @@ class SignalTest(FaultTestCase):
                 with self.case(moment=moment, way=way):
                     self.write_file("list.txt", RECORD)
                     run = self.start("tracesmith")
-                    self.wait_for_source_prompt(run)
-                    if moment != "source prompt":
-                        self.give_source(run, "list.txt")
-                        self.give_result(run, "list.kml")
-                        self.wait_for_question(run)
+                    walk(run, *(() if moment == "source prompt" else ("list.txt", "list.kml")),
+                         then_wait=True)
                     if moment == "inactive window":
                         title = run.title()
                         run.press("C-c")

@@ -4,8 +4,9 @@ repaints the whole 80x25 screen when there is room again."""
 
 import unittest
 
-import support
-from support import FaultTestCase, expected
+import expected
+import harness
+from support import FaultTestCase
 
 CONTENT, POINTS = expected.LISTS["1"]
 
@@ -25,10 +26,10 @@ class TerminalSizeTest(FaultTestCase):
         want = cropped(rows, columns, lines)
 
         def differences():
-            shown = [row.rstrip() for row in run.screen_rows()[:lines]]
+            shown = run.trimmed_rows()[:lines]
             return ["row %d: shown %r, expected %r" % (n + 1, a, b)
                     for n, (a, b) in enumerate(zip(shown, want)) if a != b]
-        support.harness.wait_until(
+        harness.wait_until(
             lambda: not differences(),
             lambda: "waiting for the %dx%d view\n%s\n%s" % (columns, lines, "\n".join(differences()),
                                                           run.describe()))
@@ -42,7 +43,7 @@ class TerminalSizeTest(FaultTestCase):
     def test_resized_during_the_dialogue(self):
         self.write_file("list.txt", CONTENT)
         run = self.start("dotsmith")
-        self.wait_for_source_prompt(run)
+        run.wait_for("source prompt")
         # Smaller while the name is typed: the prompt is cut at the edge.
         self.resize(run, 50, 15)
         run.type_text("list.txt")
@@ -54,7 +55,7 @@ class TerminalSizeTest(FaultTestCase):
         self.wait_for_view(run, rows + [""] * 5, 100, 30)
         run.type_text("list.kml")
         run.press("Enter")
-        self.wait_for_question(run)
+        run.wait_for("form question")
         # Back to the screen's own size: everything repainted.
         self.resize(run, 80, 25)
         run.type_text("1")
@@ -81,8 +82,9 @@ class TerminalSizeTest(FaultTestCase):
         run.type_text("1")
         final = expected.final_screen("tracesmith", "list.txt", "list.kml", "1", len(POINTS))
         document = expected.line_string_document(POINTS)
-        support.harness.wait_until(lambda: self.read_file("list.kml") == document,
-                                   lambda: "waiting for the document\n" + run.describe())
+        # The document is created once the key is taken: until then, not yet.
+        harness.wait_until(lambda: self.read_file("list.kml") == document,
+                           lambda: "waiting for the document\n" + run.describe())
         self.wait_for_view(run, final, columns, lines)
         self.assertIsNone(run.exit_status(), "ended before the last key\n" + run.describe())
         self.resize(run, 80, 25)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "source/source_reader.h"
 #include "support/fixed_text_reference.h"
 #include "support/memory_source.h"
+#include "support/expected_documents.h"
 
 namespace {
 
@@ -87,17 +89,15 @@ std::string documentOf(const std::string& list, source::AngleForm form, std::siz
 std::string plainDocumentOf(const std::string& list, source::AngleForm form) {
     source::SourceReader reader;
     testing_support::openText(reader, list, 1);  // every byte through the slow path
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n<Document>\r\n\r\n";
+    std::vector<testing_support::PointTexts> points;
     char number[numbers::kNumberTextCapacity];
     while (!reader.atEndOfRecords()) {
         const auto r = reader.readRecord(form);
-        out += "<Placemark>\r\n<name>" + std::to_string(r.id) + "</name>\r\n<Point>\r\n<coordinates>";
-        out.append(number, testing_support::referenceFormatFixed(number, r.lon, 6));
-        out += ",";
-        out.append(number, testing_support::referenceFormatFixed(number, r.lat, 6));
-        out += ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n";
+        points.push_back({std::to_string(r.id),
+                          std::string(number, testing_support::referenceFormatFixed(number, r.lon, 6)),
+                          std::string(number, testing_support::referenceFormatFixed(number, r.lat, 6))});
     }
-    return out + "</Document></kml>\r\n";
+    return testing_support::placemarkDocument(points);
 }
 
 TEST(FastPaths, DocumentsEqualThePlainRulesOnALargeRandomList) {

@@ -18,6 +18,7 @@
 #include "errors/run_error.h"
 #include "kml/text_output.h"
 #include "support/recording_sink.h"
+#include "support/descriptor_limit.h"
 
 namespace {
 
@@ -180,6 +181,14 @@ TEST(TextOutputFile, FailuresCarryTheirNumbers) {
              return errorOf([&] { out.create(dir.file("plain/list.kml")); });
          },
          3, FailSite::ResultCreate},
+        {"every file descriptor in use: too many open files",
+         [&] {
+             return testing_support::withNoDescriptorLeft([&] {
+                 kml::TextOutput out;
+                 return errorOf([&] { out.create(dir.file("list.kml")); });
+             });
+         },
+         4, FailSite::ResultCreate},
         {"the name is a directory",
          [&] {
              kml::TextOutput out;

@@ -7,10 +7,10 @@ xmllint for well-formedness. Every point or vertex must come back at the
 coordinates the exact value of its tokens gives, to the sixth decimal, in
 list order, and dotsmith's placemarks must keep their names.
 
-    readback.py READER DOTSMITH TRACESMITH INSTALL_READERS
+    readback.py READER DOTSMITH TRACESMITH
 
-A reader that is missing is installed with INSTALL_READERS when this runs as
-root; if it is still missing the test is skipped (exit 77), saying so.
+A reader that is missing skips the test (exit 77), saying so: the set-up,
+tools/install-deps, installs the readers.
 """
 
 import csv
@@ -25,8 +25,8 @@ from decimal import Decimal, ROUND_HALF_EVEN
 from fractions import Fraction
 
 sys.dont_write_bytecode = True  # leave no cache files in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import drive  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pty_driver  # noqa: E402
 from exact_text import compose, six_decimals  # noqa: E402
 
 SKIPPED = 77
@@ -157,18 +157,14 @@ def check_document(reader, document, line_string, expected):
     return problems
 
 
-def reader_present(reader, install_readers):
-    if shutil.which(reader):
-        return True
-    if reader != "xmllint" and os.geteuid() == 0:
-        subprocess.run([install_readers], check=False)
-    return shutil.which(reader) is not None
+PACKAGES = {"ogrinfo": "gdal-bin", "gpsbabel": "gpsbabel", "xmllint": "libxml2-utils"}
 
 
 def main():
-    reader, dotsmith, tracesmith, install_readers = sys.argv[1:5]
-    if not reader_present(reader, install_readers):
-        print(f"SKIPPED: {reader} missing")
+    reader, dotsmith, tracesmith = sys.argv[1:4]
+    if shutil.which(reader) is None:
+        print(f"SKIPPED: readback_{reader}: {reader} is not installed "
+              f"(package {PACKAGES[reader]}; tools/install-deps installs it as root)")
         return SKIPPED
 
     failures = []
@@ -181,7 +177,7 @@ def main():
             for program, name, line_string in ((dotsmith, "dotsmith", False),
                                                (tracesmith, "tracesmith", True)):
                 result = f"{name}-form{form}.kml"
-                run = drive.convert(program, source, result, form, work)
+                run = pty_driver.convert(program, source, result, form, work)
                 label = f"{name} form {form}"
                 if run.exit_code != 0:
                     failures.append(f"{label}: exit code {run.exit_code}, report {run.report}")

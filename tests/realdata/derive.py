@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Derives coordinate lists from the time zone table zone1970.tab.
 
 The table ships with the system's time zone data (Debian's tzdata, at

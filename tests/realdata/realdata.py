@@ -30,8 +30,8 @@ from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no cache files in the source tree
-sys.path.insert(0, os.path.join(HERE, "..", "readback"))
-import drive  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import pty_driver  # noqa: E402
 from exact_text import compose, six_decimals  # noqa: E402
 
 KML = "{http://earth.google.com/kml/2.1}"
@@ -88,7 +88,7 @@ def main():
             result = list_name.replace(".txt", ".kml")
             # Typed names stay short, whatever the checkout's path.
             shutil.copy(os.path.join(HERE, list_name), work)
-            run = drive.convert(dotsmith, list_name, result, key, work)
+            run = pty_driver.convert(dotsmith, list_name, result, key, work)
             if run.exit_code != 0:
                 failures.append(f"{list_name}: exit code {run.exit_code}, report {run.report}")
                 continue

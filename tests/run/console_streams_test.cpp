@@ -19,7 +19,7 @@ TEST_F(RunTest, AListTypedIntoTheWindowEndsAtCtrlZ) {
     for (const std::u32string& list : {std::u32string(U"7 42.5 23.25\r8 42.75 23.5\r\x1A"),
                                       std::u32string(U"7 42.5 23.25\r8 42.75 23.x\b5\x1A")}) {
         console_test::ScriptedDevice device;
-        console::Console console(device, std::u32string(run_support::kTitle));
+        console::Console console(device, std::u32string(run_support::kTitle), clock_);
         device.type(U"\rout.kml\r1" + list + U" ");
         {
             // Standard input is not read: the console stands for it.

@@ -71,13 +71,13 @@ TEST_F(RunTest, EachFormKeyReadsItsFormAndEachProgramWritesItsDocument) {
                                  FormCase{kSecondsList.c_str(), U'3'}}) {
         writeFile("list.txt", form.list);
         console_test::ScriptedDevice device;
-        console::Console console(device, std::u32string(kTitle));
+        console::Console console(device, std::u32string(kTitle), clock_);
         device.type(U"list.txt\rpoints.kml\r" + std::u32string(1, form.key) + U" ");
         EXPECT_EQ(run::runConversion(console, points_, kPointsLabel), 0);
         EXPECT_EQ(readFile("points.kml"), kPlacemarks) << "key " << char(form.key);
 
         console_test::ScriptedDevice lineDevice;
-        console::Console lineConsole(lineDevice, std::u32string(kTitle));
+        console::Console lineConsole(lineDevice, std::u32string(kTitle), clock_);
         lineDevice.type(U"list.txt\rline.kml\r" + std::u32string(1, form.key) + U" ");
         EXPECT_EQ(run::runConversion(lineConsole, line_, kVerticesLabel), 0);
         EXPECT_EQ(readFile("line.kml"), kLineString) << "key " << char(form.key);
@@ -143,16 +143,12 @@ TEST_F(RunTest, LongNamesMoveTheLaterLinesDown) {
         const std::string result = nameOf(c.resultLength, ".kml");
         writeFile(source, kDecimalList);
         console_test::ScriptedDevice device;
-        console::Console console(device, std::u32string(kTitle));
+        console::Console console(device, std::u32string(kTitle), clock_);
         device.type(console::decodeUtf8(source + "\r" + result + "\r1 "));
         EXPECT_EQ(run::runConversion(console, points_, kPointsLabel), 0);
         EXPECT_EQ(readFile(result), kPlacemarks) << c.sourceLength << "/" << c.resultLength;
 
-        const auto rowOf = [&](int r) {
-            std::u32string text(console.screen().rowText(r));
-            while (!text.empty() && text.back() == U' ') text.pop_back();
-            return utf8(text);
-        };
+        const auto rowOf = [&](int r) { return RunTest::rowOf(console, r); };
         const int sourceRows = c.sourceLength >= 118 ? 3 : c.sourceLength >= 38 ? 2 : 1;
         const int resultRow = 3 + sourceRows;
         const std::string what = std::to_string(c.sourceLength) + "/" + std::to_string(c.resultLength);
@@ -186,9 +182,12 @@ TEST_F(RunTest, KeysTypedAheadAnswerTheLaterQuestions) {
 // wait, so the window closes without showing the closing line at a wait.
 TEST_F(RunTest, AKeyTypedDuringTheConversionEndsTheLastWait) {
     std::string list;
-    constexpr int kRecords = 300000;  // long enough for the console to look at input
+    constexpr int kRecords = 1000;
     for (int i = 1; i <= kRecords; ++i) list += std::to_string(i) + " 42.5 23.25\n";
     writeFile("list.txt", list);
+    // Until the key is typed, each look at the clock finds a refresh due, as
+    // in a conversion that takes its time: the console looks at input then.
+    clock_.step = console::Console::kRefreshInterval;
     device_.type(U"list.txt\rout.kml\r1");
     bool typedDuring = false;
     device_.onDraw = [&](console_test::ScriptedDevice& device, const console::Screen& screen) {
@@ -196,6 +195,8 @@ TEST_F(RunTest, AKeyTypedDuringTheConversionEndsTheLastWait) {
         if (!typedDuring && count.find(kPointsLabel) != std::u32string::npos && device.drawnRow(16).empty()) {
             device.type(U"z");
             typedDuring = true;
+            // The rest takes no time: the last wait comes before a refresh.
+            clock_.step = {};
         }
     };
     EXPECT_EQ(runPoints(), 0);

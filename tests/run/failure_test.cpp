@@ -19,14 +19,7 @@ using run_support::RunTest;
 
 const std::string kResultPrompt = "  Записва KML Script във файл (*.kml) ? : ";
 
-const std::string kPlacemarkHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
-    "<Document>\r\n"
-    "\r\n";
-const std::string kPlacemark7 =
-    "<Placemark>\r\n<name>7</name>\r\n<Point>\r\n<coordinates>23.250000,42.500000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n";
+const testing_support::PointTexts kPoint7{"7", "23.250000", "42.500000"};
 
 TEST_F(RunTest, AMissingSourceEndsWith2BeforeTheSecondPrompt) {
     device_.type(U"nothere.txt\rout.kml\r1 ");
@@ -49,7 +42,7 @@ TEST_F(RunTest, AMalformedNumberEndsWith106AndLeavesOnlyTheBlocksWrittenOut) {
     EXPECT_EQ(errors_, "Runtime error 106 at 0001:0011.\n");
     EXPECT_EQ(row(14), "                Брой точки: 1");
     // Head and first record have filled one block; the rest never went out.
-    EXPECT_EQ(readFile("out.kml"), (kPlacemarkHead + kPlacemark7).substr(0, 128));
+    EXPECT_EQ(readFile("out.kml"), testing_support::placemarkDocument({kPoint7}, false).substr(0, 128));
     EXPECT_EQ(device_.closes(), 1);
 }
 
@@ -67,23 +60,19 @@ TEST_F(RunTest, AnEmptyListGivesNoRecordAndCountZero) {
     for (const std::string list : {"", "\r\n  \n\t\n"}) {
         writeFile("list.txt", list);
         console_test::ScriptedDevice device;
-        console::Console console(device, std::u32string(kTitle));
+        console::Console console(device, std::u32string(kTitle), clock_);
         device.type(U"list.txt\rout.kml\r1 ");
         EXPECT_EQ(run::runConversion(console, points_, kPointsLabel), 0);
-        EXPECT_EQ(readFile("out.kml"), kPlacemarkHead + "</Document></kml>\r\n");
+        EXPECT_EQ(readFile("out.kml"), testing_support::placemarkDocument({}));
         std::u32string count(console.screen().rowText(14));
         EXPECT_EQ(utf8(count.substr(0, 29)), "                Брой точки: 0");
         EXPECT_EQ(count[29], U' ');
 
         console_test::ScriptedDevice lineDevice;
-        console::Console lineConsole(lineDevice, std::u32string(kTitle));
+        console::Console lineConsole(lineDevice, std::u32string(kTitle), clock_);
         lineDevice.type(U"list.txt\rline.kml\r3 ");
         EXPECT_EQ(run::runConversion(lineConsole, line_, kVerticesLabel), 0);
-        EXPECT_EQ(readFile("line.kml"),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                  "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-                  "<Document>\r\n<Placemark>\r\n<LineString>\r\n<coordinates>\r\n\r\n"
-                  "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n");
+        EXPECT_EQ(readFile("line.kml"), testing_support::lineStringDocument({}));
     }
 }
 
@@ -113,7 +102,7 @@ TEST_F(RunTest, AResultThatIsTheSourceIsRefusedWith5) {
     };
     for (const SameFileCase& c : cases) {
         console_test::ScriptedDevice device;
-        console::Console console(device, std::u32string(kTitle));
+        console::Console console(device, std::u32string(kTitle), clock_);
         device.type(c.sourceName + U"\r" + c.resultName + U"\r1 ");
         int code;
         testing::internal::CaptureStderr();
@@ -134,7 +123,7 @@ TEST_F(RunTest, AResultThatIsTheSourceIsRefusedWith5) {
     EXPECT_EQ(runPoints(), 0);
     EXPECT_EQ(readFile("list.txt"), list);
     console_test::ScriptedDevice device;
-    console::Console console(device, std::u32string(kTitle));
+    console::Console console(device, std::u32string(kTitle), clock_);
     device.type(U"/dev/null\r/dev/null\r1 ");
     EXPECT_EQ(run::runConversion(console, points_, kPointsLabel), 0);
 }
@@ -153,7 +142,7 @@ struct StopCase {
 // closed window ends at once. Either way the files get nothing more.
 TEST_F(RunTest, ABreakOrAClosedWindowAtEachWaitEndsWith255) {
     const std::string list = "7 42.5 23.25\n";
-    const std::string complete = kPlacemarkHead + kPlacemark7 + "</Document></kml>\r\n";
+    const std::string complete = testing_support::placemarkDocument({kPoint7});
     const std::vector<StopCase> cases = {
         {"source name", U"list", 3, Stop::Break, nullptr},
         {"result name", U"list.txt\rou", 4, Stop::Break, nullptr},
@@ -169,7 +158,7 @@ TEST_F(RunTest, ABreakOrAClosedWindowAtEachWaitEndsWith255) {
         unlink("out.kml");
         writeFile("list.txt", list);
         console_test::ScriptedDevice device;
-        console::Console console(device, std::u32string(kTitle));
+        console::Console console(device, std::u32string(kTitle), clock_);
         device.type(c.keysBefore);
         bool stopped = false;
         device.onDraw = [&](console_test::ScriptedDevice& d, const console::Screen& screen) {

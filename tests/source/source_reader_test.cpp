@@ -7,12 +7,16 @@
 #include <ostream>
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 
 #include "errors/run_error.h"
 #include "numbers/number_text.h"
 #include "source/source_reader.h"
 #include "support/memory_source.h"
+#include "support/descriptor_limit.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -112,12 +116,17 @@ TEST_P(ByPiece, AnglesInPartsComposeWithTheSignOfAnyPart) {
                                   {4, "5.025000", "0.000000"}}));
     EXPECT_EQ(readAll("1 42 41 54.72 23 19 12.5\n"
                       "2 115 28 16.275 -115 28 16.275\n"
-                      "3 0 0 -1 0 -0 36\n",
+                      "3 0 0 -1 0 -0 36\n"
+                      "4 1 19 9.885 23 19 12.5\n",
                       AngleForm::DegreesMinutesSeconds),
               (std::vector<Point>{{1, "42.698533", "23.320139"},
                                   // A composition held in doubles would end in 187.
                                   {2, "115.471188", "-115.471188"},
-                                  {3, "-0.000278", "-0.010000"}}));
+                                  {3, "-0.000278", "-0.010000"},
+                                  // Exactly 1.3194125: degrees and minutes are added
+                                  // first, then the seconds; minutes and seconds
+                                  // added first would end in 413.
+                                  {4, "1.319412", "23.320139"}}));
 }
 
 TEST_P(ByPiece, TokensAreTakenWholeWhateverTheirLength) {
@@ -277,6 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"1E$FFFFFFFF", "0.100000", 0}, RealCase{".E3", "0.000000", 0},
         RealCase{"1E37", " 9.99999999999724758E+0036", 0}, RealCase{"1E-4998", "0.000000", 0},
         RealCase{"1E-39", "0.000000", 0},
+        // 20 digits, where gathering them exactly in 64 bits ends: 2^64 - 1,
+        // 2^64 and a little more all store as 2^64 (text to 18 digits).
+        RealCase{"18446744073709551615", "18446744073709551600.000000", 0},
+        RealCase{"18446744073709551616", "18446744073709551600.000000", 0},
+        RealCase{"18446744073709551619", "18446744073709551600.000000", 0},
         RealCase{"+", nullptr, 106}, RealCase{"-", nullptr, 106}, RealCase{"E5", nullptr, 106},
         RealCase{"-e5", nullptr, 106}, RealCase{"1E", nullptr, 106}, RealCase{"1E+", nullptr, 106},
         RealCase{"42,5", nullptr, 106}, RealCase{"1..2", nullptr, 106}, RealCase{"1.2.3", nullptr, 106},
@@ -307,26 +321,33 @@ TEST(ReaderErrors, AHeaderLineStopsAtItsFirstWord) {
 
 class ReaderFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     int openCode(const std::string& name) {
         SourceReader reader;
         return errorCode([&] { reader.open(name); });
     }
-    std::filesystem::path dir_;
+    testing_support::TempDir temp_;
+    const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(ReaderFiles, OpenFailuresCarryTheSystemsNumbers) {
     std::ofstream(dir_ / "plain") << "1 2 3\n";
-    EXPECT_EQ(openCode((dir_ / "missing.txt").string()), 2);
-    EXPECT_EQ(openCode((dir_ / "no-such-dir" / "list.txt").string()), 3);
-    EXPECT_EQ(openCode((dir_ / "plain" / "list.txt").string()), 3);
-    EXPECT_EQ(openCode(dir_.string()), 5);
+    struct OpenCase {
+        const char* what;
+        std::function<int()> open;
+        int code;
+    };
+    const OpenCase cases[] = {
+        {"a missing file", [&] { return openCode((dir_ / "missing.txt").string()); }, 2},
+        {"a missing folder on the path", [&] { return openCode((dir_ / "no-such-dir" / "list.txt").string()); }, 3},
+        {"a file used as a folder", [&] { return openCode((dir_ / "plain" / "list.txt").string()); }, 3},
+        {"a folder", [&] { return openCode(dir_.string()); }, 5},
+        {"too many open files",
+         [&] { return testing_support::withNoDescriptorLeft([&] { return openCode((dir_ / "plain").string()); }); }, 4},
+        // Too many open files in the whole system: no test can bring it about.
+        {"too many open files in the system", [] { return errors::systemErrorCode(ENFILE, "list.txt"); }, 4},
+    };
+    for (const OpenCase& c : cases) EXPECT_EQ(c.open(), c.code) << c.what;
+    EXPECT_EQ(openCode((dir_ / "plain").string()), -1) << "the descriptors are back";
 }
 
 TEST_F(ReaderFiles, ReadsANamedFileInLargeBlocksAndKnowsItsIdentity) {

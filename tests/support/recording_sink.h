@@ -1,16 +1,18 @@
 #pragma once
-// Test helpers for the result file: a sink that records what reaches it, and
-// a temporary directory removed with everything in it.
+// Test helpers for the result file: a sink that records what reaches it, a
+// temporary folder for real files, and a file's bytes read back.
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kml/byte_sink.h"
+#include "support/temp_dir.h"
 
 namespace output_support {
+
+using testing_support::TempDir;
 
 // Records every piece handed to it, as the file would receive it.
 struct SinkLog {
@@ -33,19 +35,6 @@ public:
 private:
     SinkLog& log_;
     bool immediate_;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/output_test.XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 inline std::string readAll(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
-// A conversion run driven through the scripted console device, in a fresh
-// temporary directory that is the working directory for the test, so that
-// short names keep the usual screen layout.
+// A conversion run driven through the scripted console device, on a clock
+// that only the test moves, in a fresh temporary directory that is the
+// working directory for the test, so that short names keep the usual screen
+// layout.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,18 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "console/console.h"
 #include "console/utf8.h"
-#include "support/scripted_device.h"
 #include "run/conversion_run.h"
 #include "kml/document_writer.h"
 #include "support/recording_sink.h"
+#include "support/scripted_device.h"
+#include "support/expected_documents.h"
+#include "support/screen_rows.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 namespace run_support {
 
@@ -70,40 +76,27 @@ protected:
     int runPoints(run::ConsoleStreams streams = {}) { return run(points_, kPointsLabel, streams); }
 
     // A row of the console's screen as UTF-8, trailing blanks removed.
-    std::string row(int row) const {
-        std::u32string text(console_.screen().rowText(row));
-        while (!text.empty() && text.back() == U' ') text.pop_back();
-        return console::encodeUtf8(text);
+    std::string row(int row) const { return rowOf(console_, row); }
+    static std::string rowOf(const console::Console& console, int row) {
+        return console::encodeUtf8(testing_support::trimmedRow(console.screen(), row));
     }
     char32_t cell(int column, int row) const { return console_.screen().cell(column, row); }
     static std::string utf8(std::u32string_view text) { return console::encodeUtf8(text); }
 
-    output_support::TempDir dir_;
+    testing_support::TempDir dir_;
     std::string previous_;
+    testing_support::TestClock clock_;
     console_test::ScriptedDevice device_;
-    console::Console console_{device_, std::u32string(kTitle)};
+    console::Console console_{device_, std::u32string(kTitle), clock_};
     std::string errors_;  // what the run wrote to standard error
     const kml::PlacemarkDocument points_{};
     const kml::LineStringDocument line_{};
 };
 
-// The documents of the two points 7 (42.5, 23.25) and 8 (42.75, 23.5).
-inline const std::string kPlacemarks =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
-    "<Document>\r\n"
-    "\r\n"
-    "<Placemark>\r\n<name>7</name>\r\n<Point>\r\n<coordinates>23.250000,42.500000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
-    "<Placemark>\r\n<name>8</name>\r\n<Point>\r\n<coordinates>23.500000,42.750000,0\r\n"
-    "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
-    "</Document></kml>\r\n";
-
-inline const std::string kLineString =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-    "<Document>\r\n<Placemark>\r\n<LineString>\r\n<coordinates>\r\n\r\n"
-    "23.250000,42.500000\r\n23.500000,42.750000\r\n"
-    "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
+// The two points 7 (42.5, 23.25) and 8 (42.75, 23.5), and their documents.
+inline const std::vector<testing_support::PointTexts> kTwoPoints = {{"7", "23.250000", "42.500000"},
+                                                                    {"8", "23.500000", "42.750000"}};
+inline const std::string kPlacemarks = testing_support::placemarkDocument(kTwoPoints);
+inline const std::string kLineString = testing_support::lineStringDocument(kTwoPoints);
 
 }  // namespace run_support

@@ -6,7 +6,8 @@
 //   console_test::ScriptedDevice dev;
 //   dev.type(U"list.txt\r");
 //   dev.pushBreak();
-//   console::Console con(dev, U"/usr/bin/dotsmith");
+//   testing_support::TestClock clock;
+//   console::Console con(dev, U"/usr/bin/dotsmith", clock);
 //
 // All queued keys count as already typed: a wait takes them at once, and a
 // refresh after writes moves them into the console's type-ahead buffer. A
@@ -22,6 +23,7 @@
 
 #include "console/console_device.h"
 #include "console/screen.h"
+#include "support/screen_rows.h"
 
 namespace console_test {
 
@@ -49,11 +51,7 @@ public:
     const std::vector<std::u32string>& titles() const { return titles_; }
     const std::vector<std::u32string>& reports() const { return reports_; }
     // Row 1..25 as last drawn, trailing blanks removed.
-    std::u32string drawnRow(int row) const {
-        std::u32string text = drawn_[row - 1];
-        while (!text.empty() && text.back() == U' ') text.pop_back();
-        return text;
-    }
+    std::u32string drawnRow(int row) const { return testing_support::trimmed(drawn_[row - 1]); }
     int drawnCursorColumn() const { return drawnCursorColumn_; }
     int drawnCursorRow() const { return drawnCursorRow_; }
 

@@ -1,7 +1,7 @@
 """Runs end-to-end test modules with every program started under valgrind's
 memcheck (see memcheck_pane_runner.py). For tools/check-hardened.
 
-Usage: memcheck_e2e.py MODULE...   with DOTSMITH, TRACESMITH and
+Usage: memcheck_e2e.py FOLDER MODULE...   with DOTSMITH, TRACESMITH and
 MEMCHECK_COMMAND set. Exit 0 when every test passes, 1 otherwise; the
 memcheck logs are judged by the caller.
 """
@@ -12,10 +12,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # leave no cache files in the source tree
 
-import support  # noqa: E402  (puts the end-to-end harness on the path)
-
-harness = support.harness
+import harness  # noqa: E402
 
 
 def main():
@@ -24,7 +23,8 @@ def main():
         print("memcheck run impossible: not installed: " + ", ".join(missing))
         return 1
     harness.RUNNER = os.path.join(HERE, "memcheck_pane_runner.py")
-    suite = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[1:])
+    sys.path.insert(0, os.path.abspath(sys.argv[1]))
+    suite = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[2:])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

@@ -1,10 +1,12 @@
-"""Drives the built programs in a real terminal.
+"""Drives the built programs in a real terminal, for the end-to-end and
+fault tests.
 
 Each run gets a private tmux server (its socket in the test's own temporary
 folder) with one 80x25 pane, in which pane_runner.py starts the program.
 Keys go in with send-keys, the screen comes out with capture-pane, and the
 title, cursor and screen mode with display-message. Everything waits by
-polling with a timeout, so a slow machine makes the suite slower, not flaky.
+polling with a timeout, so a slow machine makes the suite slower, not flaky;
+a file that is not there yet counts as "not yet".
 """
 
 import contextlib
@@ -15,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -51,10 +54,14 @@ def program_path(name):
 
 def wait_until(condition, describe, timeout=TIMEOUT):
     """Polls `condition` until it returns something true and returns that;
-    on timeout fails with describe(), which should say what was seen."""
+    on timeout fails with describe(), which should say what was seen. A
+    condition that looks at a file not yet made is not met yet."""
     deadline = time.monotonic() + timeout
     while True:
-        value = condition()
+        try:
+            value = condition()
+        except FileNotFoundError:
+            value = None
         if value:
             return value
         if time.monotonic() > deadline:
@@ -71,12 +78,14 @@ class TerminalRun:
         # The runner's files and the tmux socket, apart from the program's own.
         self.rundir = tempfile.mkdtemp(prefix="run-", dir=workdir + ".runs")
         self.socket = os.path.join(self.rundir, "tmux-socket")
-        self.environment = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        # The pane's command goes through a plain shell, whatever the user's
+        # own login shell (nologin, for an account that has none).
+        self.environment = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SHELL="/bin/sh")
         self.environment.pop("TMUX", None)
         config = os.path.join(self.rundir, "tmux.conf")
         with open(config, "w") as file:
             # No status line, so the pane is the whole 80x25 window.
-            file.write("set -g status off\nset -g history-limit 100\n")
+            file.write("set -g status off\nset -g history-limit 100\nset -g default-shell /bin/sh\n")
         command = [sys.executable, RUNNER, self.rundir, workdir, program]
         if stdin:
             command += ["--stdin", stdin]
@@ -107,8 +116,11 @@ class TerminalRun:
     # --- typing ---------------------------------------------------------------
 
     def type_text(self, text):
-        """Types the characters as they are (Cyrillic and blanks included)."""
+        """Types the characters as they are (Cyrillic, blanks and control
+        characters such as CR included)."""
         self.tmux("send-keys", "-l", "--", text)
+
+    type = type_text  # for dialogue.walk
 
     def press(self, *keys):
         """Presses named keys: Enter, BSpace, Escape, C-c, Up, ..."""
@@ -121,12 +133,16 @@ class TerminalRun:
         rows = self.tmux("capture-pane", "-p", "-N").split("\n")[:ROWS]
         return rows + [""] * (ROWS - len(rows))
 
+    def trimmed_rows(self):
+        """The 25 rows as shown, trailing blanks removed."""
+        return [row.rstrip() for row in self.screen_rows()]
+
     def screen(self):
-        return "\n".join(row.rstrip() for row in self.screen_rows())
+        return "\n".join(self.trimmed_rows())
 
     def row(self, number):
         """Row `number` (1..25), trailing blanks removed."""
-        return self.screen_rows()[number - 1].rstrip()
+        return self.trimmed_rows()[number - 1]
 
     def title(self):
         return self.display("#{pane_title}")
@@ -179,12 +195,30 @@ class TerminalRun:
     def wait_for_screen(self, rows, timeout=TIMEOUT):
         """Waits until the 25 rows (trailing blanks removed) read `rows`."""
         def differences():
-            shown = [row.rstrip() for row in self.screen_rows()]
+            shown = self.trimmed_rows()
             return ["row %d: shown %r, expected %r" % (n + 1, a, b)
                     for n, (a, b) in enumerate(zip(shown, rows)) if a != b]
         wait_until(lambda: not differences(),
                    lambda: "waiting for the screen\n%s\n%s" % ("\n".join(differences()), self.describe()),
                    timeout)
+
+    def wait_for(self, wait, timeout=TIMEOUT):
+        """Waits for one of the waits of the dialogue (dialogue.WAITS) with
+        names that fit their rows: its text in its row, and the cursor where
+        the answer goes."""
+        if wait == "source prompt":
+            self.wait_for_row(3, expected.SOURCE_PROMPT.rstrip(), timeout)
+            self.wait_for_cursor(len(expected.SOURCE_PROMPT) + 1, 3, timeout)
+        elif wait == "result prompt":
+            self.wait_for_row(4, expected.RESULT_PROMPT.rstrip(), timeout)
+            self.wait_for_cursor(len(expected.RESULT_PROMPT) + 1, 4, timeout)
+        elif wait == "form question":
+            self.wait_for_row(expected.KEY_ROW, expected.QUESTION.rstrip(), timeout)
+            self.wait_for_cursor(expected.KEY_COLUMN, expected.KEY_ROW, timeout)
+        elif wait == "last wait":
+            self.wait_for_row(16, expected.FINISHED.rstrip(), timeout)
+        else:
+            raise ValueError("no such wait: %r" % wait)
 
     def wait_for_title(self, title, timeout=TIMEOUT):
         wait_until(lambda: self.title() == title,
@@ -192,11 +226,11 @@ class TerminalRun:
 
     def exit_status(self):
         """The program's exit status once it has ended, else None."""
-        path = os.path.join(self.rundir, "status")
-        if not os.path.exists(path):
+        try:
+            with open(os.path.join(self.rundir, "status")) as file:
+                text = file.read()
+        except FileNotFoundError:
             return None
-        with open(path) as file:
-            text = file.read()
         return int(text) if text.isdigit() else text
 
     def wait_for_exit(self, timeout=TIMEOUT):
@@ -223,10 +257,10 @@ class TerminalRun:
             return file.read().decode("utf-8", errors="replace")
 
     def program_pid(self):
-        path = os.path.join(self.rundir, "pid")
-        wait_until(lambda: os.path.exists(path), lambda: "no pid file\n" + self.describe())
-        with open(path) as file:
-            return int(file.read())
+        def pid():
+            with open(os.path.join(self.rundir, "pid")) as file:
+                return int(file.read())
+        return wait_until(pid, lambda: "no pid file\n" + self.describe())
 
     # --- ending -------------------------------------------------------------------
 
@@ -336,30 +370,26 @@ class TerminalTestCase(unittest.TestCase):
         self.assertEqual(run.title(), pane_runner.TITLE_BEFORE, "title not restored\n" + run.describe())
         self.assertTrue(run.cursor_visible(), "cursor left hidden\n" + run.describe())
 
-    # --- the dialogue ---------------------------------------------------------------
 
-    def wait_for_source_prompt(self, run):
-        run.wait_for_row(3, expected.SOURCE_PROMPT.rstrip())
-        run.wait_for_cursor(len(expected.SOURCE_PROMPT) + 1, 3)
+class EndlessList:
+    """Feeds a named pipe with the same record for as long as the program
+    reads it, so that a conversion is surely under way whenever a test acts,
+    however fast the program converts."""
 
-    def wait_for_result_prompt(self, run):
-        run.wait_for_row(4, expected.RESULT_PROMPT.rstrip())
-        run.wait_for_cursor(len(expected.RESULT_PROMPT) + 1, 4)
+    def __init__(self, path, record):
+        self.path = path
+        self.record = record
+        os.mkfifo(path)
+        self.records = 0
+        self.thread = threading.Thread(target=self.feed, daemon=True)
+        self.thread.start()
 
-    def wait_for_question(self, run):
-        run.wait_for_row(expected.KEY_ROW, expected.QUESTION.rstrip())
-        run.wait_for_cursor(expected.KEY_COLUMN, expected.KEY_ROW)
-
-    def answer(self, run, source_name, result_name, key):
-        """Answers the two prompts and the form question, each once it is
-        shown, and waits for the closing line (names that fit their rows)."""
-        self.wait_for_source_prompt(run)
-        self.assertEqual(run.title(), os.path.realpath(run.program), "the window's title")
-        run.type_text(source_name)
-        run.press("Enter")
-        self.wait_for_result_prompt(run)
-        run.type_text(result_name)
-        run.press("Enter")
-        self.wait_for_question(run)
-        run.type_text(key)
-        run.wait_for_row(16, expected.FINISHED.rstrip())
+    def feed(self):
+        block = self.record * 256
+        try:
+            with open(self.path, "wb", buffering=0) as pipe:
+                while True:
+                    pipe.write(block)
+                    self.records += 256
+        except OSError:
+            pass  # the program has closed the list
