@@ -1,0 +1,12 @@
+#pragma once
+// Standard input, output and error as a careful program keeps them.
+
+namespace os {
+
+// Opens each of descriptors 0, 1 and 2 that the program was started without
+// on the null device (0 for reading, 1 and 2 for writing), so that no file
+// the program opens later takes the number of a standard stream and is read
+// or written as one.
+void openMissingStandardStreams();
+
+}  // namespace os

@@ -1,0 +1,88 @@
+#include "os/stop.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+// Lock-free, so that handlers and the program may both change it.
+std::atomic<int> gNote{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// A handler reads these whole; the program sets them before and after the
+// pipe's ends exist.
+volatile sig_atomic_t gWakeRead = -1;
+volatile sig_atomic_t gWakeWrite = -1;
+
+}  // namespace
+
+void openWake() {
+    if (gWakeRead >= 0) return;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    gWakeWrite = ends[1];
+    gWakeRead = ends[0];
+}
+
+void closeWake() {
+    const int ends[2] = {gWakeRead, gWakeWrite};
+    gWakeRead = -1;
+    gWakeWrite = -1;
+    for (int end : ends) {
+        if (end >= 0) ::close(end);
+    }
+}
+
+void wake() {
+    const int saved = errno;
+    const char byte = 0;
+    // A full pipe already wakes whoever waits.
+    const int end = gWakeWrite;
+    if (end >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(end, &byte, 1);
+    }
+    errno = saved;
+}
+
+void noteStop(Stop stop) {
+    int current = gNote.load();
+    while (current < static_cast<int>(stop) && !gNote.compare_exchange_weak(current, static_cast<int>(stop))) {
+    }
+    wake();
+}
+
+Stop stopNoted() { return static_cast<Stop>(gNote.load(std::memory_order_relaxed)); }
+
+bool takeBreak() {
+    int expected = static_cast<int>(Stop::Break);
+    return gNote.compare_exchange_strong(expected, static_cast<int>(Stop::None));
+}
+
+int pollWithWake(struct pollfd* fds, unsigned count, int timeoutMs) {
+    struct pollfd all[4];
+    if (count > 3) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (unsigned i = 0; i < count; ++i) all[i] = fds[i];
+    const int wakeEnd = gWakeRead;
+    all[count] = {wakeEnd, POLLIN, 0};
+    const int ready = ::poll(all, count + (wakeEnd >= 0 ? 1 : 0), timeoutMs);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    int found = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        fds[i].revents = all[i].revents;
+        if (all[i].revents != 0) ++found;
+    }
+    if (wakeEnd >= 0 && all[count].revents != 0) {
+        char drain[64];
+        while (::read(wakeEnd, drain, sizeof drain) > 0) {
+        }
+    }
+    return found;
+}
+
+}  // namespace os
