@@ -48,6 +48,7 @@ DecodedChunk decodeChunk(std::string_view text, char32_t* wide) {
 
 constexpr char32_t kBreakKey = 3;   // Ctrl+C
 constexpr char32_t kBackspace = 8;
+constexpr char32_t kLineFeed = 10;
 constexpr char32_t kEnter = 13;
 constexpr char32_t kCtrlZ = 26;
 
@@ -92,12 +93,13 @@ void Console::lineBreak() { write(std::u32string_view(U"\r\n")); }
 
 std::u32string Console::readLine(bool endAtCtrlZ, bool* endedByCtrlZ) {
     if (endedByCtrlZ != nullptr) *endedByCtrlZ = false;
+    lastLineCut_ = false;
     std::u32string line;
     // The echo goes to the screen model only: the device is drawn before each
     // wait, and input is taken one key at a time, not into the type-ahead.
     for (;;) {
         const char32_t c = waitCharacter();
-        if (c == kEnter || (endAtCtrlZ && c == kCtrlZ)) {
+        if (c == kEnter || c == kLineFeed || (endAtCtrlZ && c == kCtrlZ)) {
             if (c == kCtrlZ && endedByCtrlZ != nullptr) *endedByCtrlZ = true;
             screen_.write(U'\r');
             return line;
@@ -107,9 +109,14 @@ std::u32string Console::readLine(bool endAtCtrlZ, bool* endedByCtrlZ) {
                 line.pop_back();
                 screen_.write(U'\b');
             }
-        } else if (c >= 32 && line.size() < kLineLimit) {
-            line.push_back(c);
-            screen_.write(c);
+        } else if (c >= 32) {
+            if (line.size() < kLineLimit) {
+                line.push_back(c);
+                screen_.write(c);
+            } else {
+                screen_.write(U'\a');
+                lastLineCut_ = true;
+            }
         }
     }
 }
@@ -155,6 +162,13 @@ void Console::afterWrite() {
     if (clock_.now() - lastRefresh_ < kRefreshInterval) return;
     refresh();
 }
+
+void Console::tend() {
+    if (refreshDue()) draw();
+    takePending();
+}
+
+bool Console::refreshDue() const { return clock_.now() - lastRefresh_ >= kRefreshInterval; }
 
 void Console::refresh() {
     draw();

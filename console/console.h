@@ -4,7 +4,8 @@
 // a ConsoleDevice beneath it.
 //
 // A break (Ctrl+C, code 3, or SIGINT) or the closing of the window at any
-// wait, or found when input is looked at after a write, throws ConsoleStop.
+// wait, or found when input is looked at after a write or in tend(), throws
+// ConsoleStop.
 // A character 3 from the device is a break whatever the device calls it.
 
 #include <chrono>
@@ -46,9 +47,12 @@ public:
     void write(std::string_view asciiOrUtf8);  // decoded as UTF-8
     void lineBreak();
 
-    // Collects typed characters until Enter: each character 32 and above is
-    // echoed and kept, up to 126; Backspace removes the last kept one and
-    // writes a backspace; other control keys are ignored; Enter moves to
+    // Collects typed characters until Enter (carriage return, or line feed,
+    // which is what a terminal in line mode made of Enter typed ahead, and
+    // Ctrl+J): each character 32 and above is echoed and kept, up to 126;
+    // each one past that sounds the bell, is dropped, and marks the line as
+    // cut (lastLineCut). Backspace removes the last kept one and writes a
+    // backspace; other control keys are ignored; Enter moves to
     // column 1 of the next row. With `endAtCtrlZ`, a Ctrl+Z (26) also ends the
     // line, moving the cursor as Enter does, and sets *endedByCtrlZ (used when
     // a list is typed into the window). Characters that wait in the
@@ -57,6 +61,22 @@ public:
     std::u32string readLine(bool endAtCtrlZ = false, bool* endedByCtrlZ = nullptr);
     // The next typed character, without echo, waiting until there is one.
     char32_t readKey();
+    // Whether the last line read lost characters past the 126 it keeps.
+    bool lastLineCut() const { return lastLineCut_; }
+    // The bytes typed for `typed` (a line read): in the terminal's character
+    // set, bytes that were no character in it as they came.
+    std::string bytesOf(std::u32string_view typed) const { return device_.charset().encode(typed); }
+
+    // While the run waits on something other than the keys (a list or a
+    // document that is a pipe): draws the screen when a refresh is due and
+    // takes the keys typed meanwhile, so a break or a closed window throws
+    // ConsoleStop from here.
+    void tend();
+    // Whether a refresh is due by the clock; a cheap look.
+    bool refreshDue() const;
+    // The device's input descriptor, which such a wait watches too; -1 when
+    // there is none.
+    int inputDescriptor() const { return device_.inputDescriptor(); }
 
     // Shows the run-time error report as a modal message; returns once it is
     // dismissed.
@@ -94,6 +114,7 @@ private:
     Screen screen_;
     std::deque<char32_t> typeAhead_;
     bool open_ = false;
+    bool lastLineCut_ = false;
     Clock::TimePoint lastRefresh_{};
     std::uint32_t writesSinceClock_ = 0;
 };

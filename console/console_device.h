@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/screen.h"
 
 namespace console {
@@ -32,6 +33,11 @@ public:
     virtual void showReport(std::u32string_view text) = 0;
     // The window goes: main screen, modes, title and cursor as they were.
     virtual void close() = 0;
+    // The descriptor the input comes from, for a wait on other descriptors
+    // that must also wake at a key; -1 when there is none.
+    virtual int inputDescriptor() const { return -1; }
+    // The character set of the keys and of what is shown.
+    virtual const Charset& charset() const { return Charset::utf8(); }
 };
 
 }  // namespace console

@@ -36,6 +36,7 @@
 #include "console/terminal_keys.h"
 #include "console/terminal_signals.h"
 #include "console/utf8.h"
+#include "os/stop.h"
 #include "os/write_all.h"
 
 namespace console {
@@ -78,10 +79,10 @@ bool mayNotTakeOneColumn(char32_t c) {
     return (c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) || c >= 0x590;
 }
 
-void appendTitle(std::string& out, std::u32string_view title) {
+void appendTitle(std::string& out, std::u32string_view title, const Charset& charset) {
     out += "\x1b]2;";
     for (char32_t c : title) {
-        if (displayable(c) != kReplacement) appendUtf8(out, c);
+        if (displayable(c) != kReplacement) charset.append(out, c);
     }
     out += '\a';
 }
@@ -91,6 +92,10 @@ void appendTitle(std::string& out, std::u32string_view title) {
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<TerminalDevice> TerminalDevice::forControllingTerminal() {
+    return forControllingTerminal(Charset::ofLocale());
+}
+
+std::unique_ptr<TerminalDevice> TerminalDevice::forControllingTerminal(const Charset& charset) {
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct termios modes;
@@ -99,10 +104,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::forControllingTerminal() {
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd));
+    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, charset));
 }
 
-TerminalDevice::TerminalDevice(int fd) : fd_(fd), shown_(kColumns * kRows, kBlank) {}
+TerminalDevice::TerminalDevice(int fd, const Charset& charset)
+    : fd_(fd), charset_(charset), shown_(kColumns * kRows, kBlank) {}
 
 TerminalDevice::~TerminalDevice() {
     close();
@@ -127,7 +133,7 @@ void TerminalDevice::open(std::u32string_view title) {
     {
         const signals::EndingSignalsHeld held;
         std::string out = "\x1b[22;2t\x1b[?1049h";
-        appendTitle(out, title);
+        appendTitle(out, title, charset_);
         put(out);
         tcsetattr(fd_, TCSANOW, &raw);
         // From here a signal or a crash puts the terminal back.
@@ -150,7 +156,7 @@ void TerminalDevice::close() {
 void TerminalDevice::setTitle(std::u32string_view title) {
     if (!open_) return;
     std::string out;
-    appendTitle(out, title);
+    appendTitle(out, title, charset_);
     put(out);
 }
 
@@ -182,7 +188,9 @@ void TerminalDevice::draw(Screen& screen, int bells) {
 InputEvent TerminalDevice::next(bool wait) {
     for (;;) {
         takeSignals();
-        if (signals::takeBreak()) return {InputEvent::Kind::Break, 0};
+        // The window closes at a hang-up or SIGTERM, whatever else waits.
+        if (os::stopNoted() == os::Stop::End) return {InputEvent::Kind::Closed, 0};
+        if (os::takeBreak()) return {InputEvent::Kind::Break, 0};
         InputEvent event;
         if (decodeAvailable(event)) return event;
         if (gone_) return {InputEvent::Kind::Closed, 0};
@@ -196,7 +204,7 @@ InputEvent TerminalDevice::next(bool wait) {
         }
         const std::size_t before = input_.size();
         waitForInput(timeout);
-        if (!wait && input_.size() == before && !signals::breakPending() && !gone_) {
+        if (!wait && input_.size() == before && os::stopNoted() == os::Stop::None && !gone_) {
             // Nothing new. An unfinished start may have waited enough by now.
             if (!input_.empty() && nowMs() - partialSince_ >= kSequenceWaitMs) continue;
             return {InputEvent::Kind::None, 0};
@@ -210,7 +218,7 @@ bool TerminalDevice::decodeAvailable(InputEvent& event) {
     while (!input_.empty()) {
         const bool waitedEnough =
             partialSince_ >= 0 && nowMs() - partialSince_ >= kSequenceWaitMs;
-        const TerminalKey key = decodeTerminalKey(input_, waitedEnough);
+        const TerminalKey key = decodeTerminalKey(input_, waitedEnough, charset_);
         if (key.kind == TerminalKey::Kind::Unfinished) {
             if (partialSince_ < 0) partialSince_ = nowMs();
             return false;
@@ -230,18 +238,16 @@ bool TerminalDevice::decodeAvailable(InputEvent& event) {
 }
 
 void TerminalDevice::waitForInput(int timeoutMs) {
-    const int wake = signals::wakeDescriptor();
-    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int ready = poll(fds, wake >= 0 ? 2 : 1, timeoutMs);
+    struct pollfd terminal = {fd_, POLLIN, 0};
+    const int ready = os::pollWithWake(&terminal, 1, timeoutMs);
     if (ready < 0) {
-        if (errno != EINTR) gone_ = true;
+        gone_ = true;
         return;
     }
     if (ready == 0) return;
-    if (fds[1].revents != 0) signals::drainWake();
-    if (fds[0].revents & POLLNVAL) {
+    if (terminal.revents & POLLNVAL) {
         gone_ = true;
-    } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    } else if (terminal.revents & (POLLIN | POLLHUP | POLLERR)) {
         char bytes[4096];
         const ssize_t n = ::read(fd_, bytes, sizeof bytes);
         if (n > 0) {
@@ -301,7 +307,7 @@ void TerminalDevice::appendRow(std::string& out, int row) const {
         char32_t c = displayable(text[column - 1]);
         // A wide character in the last column would wrap the terminal's line.
         if (column == columns_ && mayNotTakeOneColumn(c)) c = U'?';
-        appendUtf8(out, c);
+        charset_.append(out, c);
         if (mayNotTakeOneColumn(c) && column < length) appendPosition(out, row, column + 1);
     }
     // Writing the last column leaves the cursor on it, where ESC [ K would
@@ -334,7 +340,7 @@ void TerminalDevice::appendReportBox(std::string& out, std::u32string_view text)
                 out += lookSequence(cell.look);
                 look = cell.look;
             }
-            appendUtf8(out, cell.c);
+            charset_.append(out, cell.c);
         }
         if (look != Look::Plain) out += lookSequence(Look::Plain);
     }

@@ -4,14 +4,19 @@
 // output stay free for the coordinate list and the document.
 //
 // While open, the terminal is on its alternate screen with raw input; its
-// saved modes are restored at close, on SIGTERM and SIGHUP (which end the
-// program with exit code 255), at std::terminate and at a crash.
+// saved modes are restored at close, at every signal that ends the program,
+// at std::terminate and at a crash. A hang-up or SIGTERM makes every wait
+// answer Closed (see terminal_signals.h).
+//
+// The terminal talks in the locale's character set (see charset.h): keys are
+// decoded in it, and the screen and the title are written in it.
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/console_device.h"
 #include "console/terminal_keys.h"
 
@@ -22,6 +27,8 @@ public:
     // The device on the controlling terminal, or nullptr when the process has
     // none. Only one may exist at a time: the signal handlers are per process.
     static std::unique_ptr<TerminalDevice> forControllingTerminal();
+    // The same in a given character set instead of the locale's.
+    static std::unique_ptr<TerminalDevice> forControllingTerminal(const Charset& charset);
 
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;
@@ -33,13 +40,15 @@ public:
     void setTitle(std::u32string_view title) override;
     void showReport(std::u32string_view text) override;
     void close() override;
+    int inputDescriptor() const override { return fd_; }
+    const Charset& charset() const override { return charset_; }
 
     // True when `fd` is this same terminal (standard input or output left on
     // the console's own terminal).
     bool isThisTerminal(int fd) const;
 
 private:
-    explicit TerminalDevice(int fd);
+    TerminalDevice(int fd, const Charset& charset);
 
     bool decodeAvailable(InputEvent& event);
     void waitForInput(int timeoutMs);
@@ -52,6 +61,7 @@ private:
     void put(const std::string& bytes);
 
     int fd_;
+    Charset charset_;
     bool open_ = false;
     bool gone_ = false;  // the terminal hung up or failed: every wait ends
     int rows_ = 25;      // the terminal's size, which may differ from 80x25

@@ -1,10 +1,9 @@
 #include "console/terminal_keys.h"
 
-#include "console/utf8.h"
 
 namespace console {
 
-TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough) {
+TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough, const Charset& charset) {
     using Kind = TerminalKey::Kind;
     const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char first = byteAt(0);
@@ -45,9 +44,9 @@ TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough) {
         return {Kind::Character, keys::kEscape, 1};
     }
 
-    const Utf8Step step = decodeUtf8Step(bytes);
+    const Utf8Step step = charset.decodeStep(bytes);
     if (step.length > 0) return {Kind::Character, step.character, step.length};
-    return waitedEnough ? TerminalKey{Kind::Character, kReplacement, bytes.size()}
+    return waitedEnough ? TerminalKey{Kind::Character, byteCharacter(first), 1}
                         : TerminalKey{Kind::Unfinished, 0, 0};
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The keys of a terminal's input bytes: characters in UTF-8, the break, and
-// the escape sequences of keys that type no character.
+// The keys of a terminal's input bytes: characters in the terminal's
+// character set, the break, and the escape sequences of keys that type no
+// character.
 
 #include <cstddef>
 #include <string_view>
+
+#include "console/charset.h"
 
 namespace console {
 
@@ -35,7 +38,10 @@ struct TerminalKey {
 
 // Decodes the key at the front of `bytes` (not empty). `waitedEnough` says
 // that no more bytes came within the short wait after an unfinished start,
-// which then stands for what it is: a lone Esc is 27.
-TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough);
+// which then stands for what it is: a lone Esc is 27, the lead byte of a
+// character cut short its byte character. A byte that is no character in
+// `charset` is its byte character (see charset.h).
+TerminalKey decodeTerminalKey(std::string_view bytes, bool waitedEnough,
+                              const Charset& charset = Charset::utf8());
 
 }  // namespace console

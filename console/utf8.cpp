@@ -78,7 +78,7 @@ std::string encodeUtf8(std::u32string_view text) {
 }
 
 char32_t displayable(char32_t c) {
-    if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0)) return kReplacement;
+    if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
     return c;
 }
 

@@ -22,8 +22,8 @@ Utf8Step decodeUtf8Step(std::string_view bytes);
 // Decodes all of `bytes`; a sequence cut short at the end becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view bytes);
 
-// A control or C1 character would act on the terminal instead of showing:
-// such characters are shown as U+FFFD.
+// A control or C1 character would act on the terminal instead of showing,
+// and a lone surrogate is no character: such are shown as U+FFFD.
 char32_t displayable(char32_t c);
 
 // Appends the UTF-8 form of `c`; surrogates and values past U+10FFFF are

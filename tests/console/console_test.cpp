@@ -144,6 +144,9 @@ struct LineCase {
     std::u32string want;
     int column, row;  // cursor afterwards
     std::vector<std::pair<int, std::u32string>> rows;
+    int bells = 0;
+    std::size_t left = 0;  // keys not taken
+    bool cut = false;      // characters were dropped past the limit
 };
 
 void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
@@ -155,13 +158,16 @@ const LineCase kLineCases[] = {
     {"blanks are kept", U"", 1, U"  a b  \r", U"  a b  ", 1, 2, {}},
     {"backspace removes the last", U"", 1, U"abd\bc\r", U"abc", 1, 2, {{1, U"abc"}}},
     {"backspace on nothing does nothing", U"> ", 1, U"\b\bx\r", U"x", 1, 2, {{1, U"> x"}}},
-    {"control keys are ignored", U"", 1, U"a\x01\x1b\t\n\x1a\x07" U"b\r", U"ab", 1, 2, {{1, U"ab"}}},
-    {"126 kept, the rest neither kept nor echoed", U"", 1,
+    {"control keys are ignored", U"", 1, U"a\x01\x1b\t\x1a\x07" U"b\r", U"ab", 1, 2, {{1, U"ab"}}},
+    // What a terminal in line mode made of Enter typed ahead, and Ctrl+J.
+    {"line feed is enter", U"> ", 1, U"ab\ncd\r", U"ab", 1, 2, {{1, U"> ab"}, {2, U""}}, 0, 3, false},
+    {"126 kept, the rest neither kept nor echoed but rung", U"", 1,
      letters(130) + U"\r", letters(126), 1, 3,
-     {{1, letters(80)}, {2, letters(126).substr(80)}, {3, U""}}},
+     {{1, letters(80)}, {2, letters(126).substr(80)}, {3, U""}}, 4, 0, true},
+    {"126 exactly is not cut", U"", 1, letters(126) + U"\r", letters(126), 1, 3, {}, 0, 0, false},
     {"room again after a backspace at the limit", U"", 1,
      letters(126) + U"\bYZ\r", letters(125) + U"Y", 1, 3,
-     {{2, letters(125).substr(80) + U"Y"}}},
+     {{2, letters(125).substr(80) + U"Y"}}, 1, 0, true},
     // 38 characters after a 42-character prompt reach column 80: the echo
     // wraps, and a backspace then cannot erase what stands in column 80.
     {"backspace after the echo wrapped", kPrompt42, 1,
@@ -186,7 +192,12 @@ TEST_P(ReadLine, FollowsTheRules) {
     EXPECT_EQ(con.screen().column(), c.column);
     EXPECT_EQ(con.screen().row(), c.row);
     for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmedRow(con.screen(), row), text) << "row " << row;
-    EXPECT_EQ(dev.pending(), 0u);
+    EXPECT_EQ(dev.pending(), c.left);
+    EXPECT_EQ(con.lastLineCut(), c.cut);
+    // A wait that finds nothing more draws the screen, bells and all.
+    while (dev.pending() > 0) con.readKey();
+    EXPECT_THROW(con.readKey(), ConsoleStop);
+    EXPECT_EQ(dev.bells(), c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, testing::ValuesIn(kLineCases),
@@ -393,6 +404,28 @@ TEST_F(ConsoleTest, ABreakDuringTheConversionStopsAtTheNextRefresh) {
     EXPECT_THROW(convert(kWritesPerClockLook), ConsoleStop);
     EXPECT_EQ(dev.draws(), drawsBefore + 1);
     EXPECT_EQ(dev.pending(), 0u);
+}
+
+// While the run waits on a list or a document, the console still shows what
+// was written, within a refresh, and takes the keys; a break there stops it.
+TEST_F(ConsoleTest, TendShowsTheScreenAndTakesTheKeysWhileTheRunWaitsElsewhere) {
+    con.clearScreen();
+    writeUntilRefreshed();  // a refresh has just been made
+    con.moveCursor(17, 14);
+    con.write(U"Брой точки: 0");
+    clock.advance(kRefreshInterval - std::chrono::microseconds(1));
+    con.tend();
+    EXPECT_EQ(dev.drawnRow(14), U"") << "drawn before a refresh was due";
+    clock.advance(std::chrono::microseconds(1));
+    con.tend();
+    EXPECT_EQ(dev.drawnRow(14), std::u32string(16, U' ') + U"Брой точки: 0");
+    dev.type(U"ab");
+    con.tend();
+    EXPECT_EQ(dev.pending(), 0u);
+    dev.type(U"\r");
+    EXPECT_EQ(con.readLine(), U"ab");
+    dev.pushBreak();
+    EXPECT_THROW(con.tend(), ConsoleStop);
 }
 
 TEST_F(ConsoleTest, EachBlockingWaitDrawsTheScreenAndItsBells) {

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -249,6 +250,65 @@ TEST(TerminalDevice, KeysArriveAsCharactersAndKeysWithoutCharactersVanish) {
     EXPECT_EQ(child.reported(), "ready\nchar 1078\nchar 8\nchar 13\nchar 27\nchar 122\n");
 }
 
+// Bytes that are no UTF-8 (a name typed on a terminal in another encoding)
+// arrive as their byte characters, which turn back into the very bytes.
+TEST(TerminalDevice, BytesThatAreNoCharacterArriveAsThemselves) {
+    PtyChild child(reportEvents(5));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    child.type("l\xe9\xd0\xb6\xe2\x82" "a");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "ready\nchar 108\nchar 56553\nchar 1078\nchar 56546\nchar 56450\n");
+}
+
+// Keys typed before the window opens were taken by the terminal's line mode,
+// which made Enter a line feed: they wait, and arrive as typed.
+TEST(TerminalDevice, KeysTypedBeforeTheWindowOpensArriveWithEnterAsLineFeed) {
+    PtyChild child([](int report) {
+        // In line mode the terminal is readable once a whole line is typed.
+        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+        say(report, "line mode");
+        pollfd line{fd, POLLIN, 0};
+        poll(&line, 1, 5000);
+        ::close(fd);
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"test");
+        for (int i = 0; i < 4; ++i) say(report, describeEvent(device->next(true)));
+        device->close();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("line mode\n"));
+    child.type("ab\r2");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "line mode\nchar 97\nchar 98\nchar 10\nchar 50\n");
+}
+
+// A terminal in a single-byte Cyrillic set (here named by a locale that
+// need not be installed) gets the screen and the title in that set, and its
+// keys are read in it.
+TEST(TerminalDevice, ASingleByteCyrillicTerminalIsWrittenAndReadInItsSet) {
+    PtyChild child([](int report) {
+        setenv("LC_ALL", "bg_BG.CP1251", 1);
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"/opt/път/dotsmith");
+        console::Screen screen;
+        screen.write(U"Брой точки: 7");
+        device->draw(screen, 0);
+        say(report, "drawn");
+        for (int i = 0; i < 3; ++i) say(report, describeEvent(device->next(true)));
+        device->close();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("drawn\n"));
+    child.type("\xe6\x98" "a");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "drawn\nchar 1078\nchar 56472\nchar 97\n");
+    EXPECT_NE(child.output().find("\x1b]2;/opt/\xef\xfa\xf2/dotsmith\a"), std::string::npos);
+    EXPECT_NE(child.output().find("\x1b[1;1H\xc1\xf0\xee\xe9 \xf2\xee\xf7\xea\xe8: 7\x1b[K"), std::string::npos);
+}
+
 TEST(TerminalDevice, CtrlCAndSigintAreBreaks) {
     PtyChild child(reportEvents(3));
     ASSERT_TRUE(child.started());
@@ -277,21 +337,19 @@ TEST(TerminalDevice, AWaitThatFindsNothingReturnsAtOnce) {
 
 // --- signals that end the program ------------------------------------------
 
-class EndingSignal : public testing::TestWithParam<int> {};
+// The child opens the window and waits; it does not end by itself.
+void openAndWaitForever(int report) {
+    say(report, describeTerminalModes());
+    auto device = TerminalDevice::forControllingTerminal();
+    if (!device) return say(report, "no terminal");
+    device->open(U"test");
+    say(report, "ready");
+    for (;;) device->next(true);
+}
 
-TEST_P(EndingSignal, EndsWith255AndRestoresTheTerminal) {
-    PtyChild child([](int report) {
-        say(report, describeTerminalModes());
-        auto device = TerminalDevice::forControllingTerminal();
-        if (!device) return say(report, "no terminal");
-        device->open(U"test");
-        say(report, "ready");
-        for (;;) device->next(true);
-    });
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.waitForReport("ready\n"));
-    kill(child.pid(), GetParam());
-    EXPECT_EQ(child.exitStatus(), 255);
+// The modes the child reported first are the terminal's now, and the last
+// bytes written put the screen, title and cursor back.
+void expectTerminalRestored(PtyChild& child) {
     const std::string before = child.reported().substr(0, child.reported().find('\n'));
     termios after;
     std::memset(&after, 0, sizeof after);
@@ -302,7 +360,73 @@ TEST_P(EndingSignal, EndsWith255AndRestoresTheTerminal) {
     EXPECT_EQ(out.substr(out.size() - (sizeof kRestore - 1)), kRestore);
 }
 
+class EndingSignal : public testing::TestWithParam<int> {};
+
+// A hang-up or SIGTERM closes the window: every wait answers Closed, and the
+// run ends from there. A second one, while the first is being answered,
+// ends the program at once with 255, the terminal restored.
+TEST_P(EndingSignal, ClosesEveryWaitAndASecondEndsWith255) {
+    PtyChild child([](int report) {
+        say(report, describeTerminalModes());
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"test");
+        say(report, "ready");
+        say(report, describeEvent(device->next(true)));
+        say(report, describeEvent(device->next(false)));
+        for (;;) device->next(true);
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    kill(child.pid(), GetParam());
+    ASSERT_TRUE(child.waitForReport("ready\nclosed\nclosed\n"));
+    kill(child.pid(), GetParam());
+    EXPECT_EQ(child.exitStatus(), 255);
+    expectTerminalRestored(child);
+}
+
 INSTANTIATE_TEST_SUITE_P(TermAndHangUp, EndingSignal, testing::Values(SIGTERM, SIGHUP));
+
+// Every other signal whose default action ends the program restores the
+// terminal, then ends the program as that signal does.
+class OtherEndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(OtherEndingSignal, RestoresTheTerminalAndEndsByTheSignal) {
+    PtyChild child([](int report) {
+        const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+        setrlimit(RLIMIT_CORE, &noCore);
+        openAndWaitForever(report);
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    const int signal = GetParam() == 0 ? SIGRTMIN + 2 : GetParam();
+    kill(child.pid(), signal);
+    EXPECT_EQ(child.exitStatus(), 1000 + signal);
+    expectTerminalRestored(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingSignal,
+                         testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGXCPU, SIGSEGV,
+                                         0 /* a real-time one */));
+
+TEST(TerminalDevice, ASignalIgnoredAtTheStartStaysIgnored) {
+    PtyChild child([](int report) {
+        signal(SIGUSR1, SIG_IGN);
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"test");
+        say(report, "ready");
+        say(report, describeEvent(device->next(true)));
+        device->close();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    kill(child.pid(), SIGUSR1);
+    child.pumpFor(200);
+    child.type("z");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "ready\nchar 122\n");
+}
 
 // Failures the program did not expect still leave the terminal as it was.
 struct FailureCase {
@@ -312,9 +436,20 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
+// Deep enough to overflow any stack: each call keeps a page of its own and
+// works on it after the call returns.
+volatile int gNever = -1;
+[[gnu::noinline]] int overflowTheStack(int depth) {
+    volatile char page[4096];
+    page[0] = static_cast<char>(depth);
+    if (depth == gNever) return 0;
+    return overflowTheStack(depth + 1) + page[0];
+}
+
 const FailureCase kFailureCases[] = {
     {"terminate", [] { std::terminate(); }},
     {"fault", [] { *static_cast<volatile int*>(nullptr) = 1; }},
+    {"stack_overflow", [] { overflowTheStack(0); }},
     {"exit", [] { std::exit(3); }},
 };
 
@@ -366,12 +501,15 @@ TEST(TerminalDevice, AfterAStopTheRawModesAreSetAgain) {
     EXPECT_EQ(child.reported(), "ready\nchar 13\n");
 }
 
-TEST(TerminalDevice, AHangUpEndsTheProgramWith255) {
+// The terminal hung up (and its hang-up signal sent): the wait answers
+// Closed, and the run then ends as it does when the window closes.
+TEST(TerminalDevice, AHangUpClosesTheWindow) {
     PtyChild child(reportEvents(1));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitForReport("ready\n"));
     child.hangUp();
-    EXPECT_EQ(child.exitStatus(), 255);
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "ready\nclosed\n");
 }
 
 // --- drawing -------------------------------------------------------------

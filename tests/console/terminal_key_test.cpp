@@ -48,18 +48,20 @@ const KeyCase kKeyCases[] = {
     {"\x1bO", false, Kind::Unfinished, 0, 0},
     {"\x1bO", true, Kind::Character, 27, 1},           // Esc, then O
     {"\x1b[1\x01", false, Kind::Swallowed, 0, 3},      // broken off by a control byte
-    // UTF-8
+    // UTF-8; a byte that is no part of a character is its byte character,
+    // one byte at a time, so that a name keeps the bytes typed
     {"\xd0\xb6", false, Kind::Character, U'ж', 2},
     {"\xe2\x82\xac", false, Kind::Character, U'€', 3},
     {"\xf0\x9f\x98\x80", false, Kind::Character, U'\U0001F600', 4},
     {"\xd0", false, Kind::Unfinished, 0, 0},
-    {"\xd0", true, Kind::Character, console::kReplacement, 1},
-    {"\xe2\x82", true, Kind::Character, console::kReplacement, 2},
-    {"\xff", false, Kind::Character, console::kReplacement, 1},
-    {"\xc0\x80", false, Kind::Character, console::kReplacement, 1},      // overlong
-    {"\xed\xa0\x80", false, Kind::Character, console::kReplacement, 1},  // surrogate
-    {"\xf4\x90\x80\x80", false, Kind::Character, console::kReplacement, 1},  // past U+10FFFF
-    {"\xd0" "a", false, Kind::Character, console::kReplacement, 1},
+    {"\xd0", true, Kind::Character, console::byteCharacter(0xd0), 1},
+    {"\xe2\x82", true, Kind::Character, console::byteCharacter(0xe2), 1},
+    {"\xff", false, Kind::Character, console::byteCharacter(0xff), 1},
+    {"\xe9.txt", false, Kind::Character, console::byteCharacter(0xe9), 1},  // Latin-1 é
+    {"\xc0\x80", false, Kind::Character, console::byteCharacter(0xc0), 1},      // overlong
+    {"\xed\xa0\x80", false, Kind::Character, console::byteCharacter(0xed), 1},  // surrogate
+    {"\xf4\x90\x80\x80", false, Kind::Character, console::byteCharacter(0xf4), 1},  // past U+10FFFF
+    {"\xd0" "a", false, Kind::Character, console::byteCharacter(0xd0), 1},
 };
 
 TEST(TerminalKey, DecodesEachKindOfKey) {
