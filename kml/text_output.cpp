@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "errors/run_error.h"
+#include "os/waiting.h"
 #include "os/write_all.h"
 
 namespace kml {
@@ -15,11 +16,12 @@ namespace {
 using errors::FailSite;
 
 // The result as a file descriptor: a file created by name, or standard output
-// for an empty name (written to but never closed).
+// for an empty name (written to but never closed). A pipe, FIFO or socket,
+// whose reader may be slow or stalled, is written through `waiting`.
 class FileSink final : public ByteSink {
 public:
-    FileSink(int fd, bool ownsFd, const std::string& name)
-        : fd_(fd), ownsFd_(ownsFd), name_(name) {
+    FileSink(int fd, bool ownsFd, const std::string& name, os::Waiting* waiting)
+        : fd_(fd), ownsFd_(ownsFd), name_(name), waiting_(waiting) {
         struct stat st{};
         if (fstat(fd_, &st) != 0) {
             const int error = errno;
@@ -27,12 +29,13 @@ public:
             errors::failSystem(error, nullptr, FailSite::ResultCreate);
         }
         characterDevice_ = S_ISCHR(st.st_mode);
+        pipe_ = waiting_ != nullptr && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     }
 
     ~FileSink() override { release(); }
 
     void put(const char* data, std::size_t size) override {
-        const int error = os::writeAll(fd_, data, size);
+        const int error = pipe_ ? os::writeWaiting(fd_, data, size, *waiting_) : os::writeAll(fd_, data, size);
         if (error == 0) return;
         // A disk file that took fewer bytes than given: a full disk, a file
         // at its size limit or a spent quota. A device reports its own
@@ -63,8 +66,41 @@ private:
     int fd_;
     bool ownsFd_;
     bool characterDevice_ = false;
+    bool pipe_ = false;
     std::string name_;
+    os::Waiting* waiting_;
 };
+
+bool isFifo(const std::string& name) {
+    struct stat st{};
+    return stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// How often the open of a FIFO is tried again while no process reads it:
+// a reader that comes is met within a moment. The wait between hears the
+// keys and the stops at once.
+constexpr int kReaderLookMs = 50;
+
+// Opens the named result for writing. A FIFO would block the open until a
+// reader comes, deaf to everything; with `waiting` it is opened without
+// blocking, which fails (ENXIO) while nobody reads it, and is tried again.
+int openResult(const std::string& name, os::Waiting* waiting) {
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (waiting != nullptr ? O_NONBLOCK : 0);
+    for (;;) {
+        const int fd = ::open(name.c_str(), flags, 0666);
+        if (fd >= 0) {
+            // Writes wait through `waiting` instead.
+            if (waiting != nullptr) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno == EINTR) continue;
+        if (errno == ENXIO && waiting != nullptr && isFifo(name)) {
+            waiting->until(-1, 0, kReaderLookMs);
+            continue;
+        }
+        errors::failSystem(errno, name.c_str(), FailSite::ResultCreate);
+    }
+}
 
 }  // namespace
 
@@ -74,21 +110,16 @@ TextOutput::TextOutput() = default;
 // run that stops leaves exactly what had already gone out.
 TextOutput::~TextOutput() = default;
 
-void TextOutput::create(const std::string& name) {
+void TextOutput::create(const std::string& name, os::Waiting* waiting) {
     if (name.empty()) {
-        createOn(std::make_unique<FileSink>(STDOUT_FILENO, false, name));
+        createOn(std::make_unique<FileSink>(STDOUT_FILENO, false, name, waiting));
         return;
     }
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) errors::failSystem(errno, name.c_str(), FailSite::ResultCreate);
-    createOn(std::make_unique<FileSink>(fd, true, name));
+    createOn(std::make_unique<FileSink>(openResult(name, waiting), true, name, waiting));
 }
 
 void TextOutput::createOnFile(int fd, const std::string& name) {
-    createOn(std::make_unique<FileSink>(fd, true, name));
+    createOn(std::make_unique<FileSink>(fd, true, name, nullptr));
 }
 
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include "kml/byte_sink.h"
+#include "os/waiting.h"
 
 namespace kml {
 
@@ -24,8 +25,11 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
 
     // Creates the named file, or empties it; an empty name means standard
-    // output. Failures stop with the mapped system error number.
-    void create(const std::string& name);
+    // output. Failures stop with the mapped system error number. With
+    // `waiting`, a FIFO that no process reads yet is opened as soon as one
+    // does, and a pipe, FIFO or socket is written without ever blocking,
+    // `waiting` taking care of the time between and of stops.
+    void create(const std::string& name, os::Waiting* waiting = nullptr);
     // Takes over a file already created and open for writing under `name`
     // (a document written under a temporary name); close() closes it.
     void createOnFile(int fd, const std::string& name);

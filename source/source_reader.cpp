@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,21 +20,28 @@ using errors::FailSite;
 
 namespace {
 
-// A named file or standard input, read in large blocks.
+// A named file or standard input, read in large blocks. A descriptor that
+// may keep the program waiting (anything but a regular file or a block
+// device) is read only once it polls readable, so the read never blocks.
 class FileSupplier final : public ByteSupplier {
 public:
-    FileSupplier(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    FileSupplier(int fd, std::string name, os::Waiting* waiting, bool mayWait)
+        : fd_(fd), name_(std::move(name)), waiting_(waiting), mayWait_(mayWait && waiting != nullptr) {}
     std::size_t supply(char* buffer, std::size_t capacity) override {
+        if (waiting_ != nullptr) waiting_->between();
         for (;;) {
+            if (mayWait_ && !waiting_->until(fd_, POLLIN)) failSystem(EAGAIN, nullptr, FailSite::SourceRead);
             const ssize_t n = ::read(fd_, buffer, capacity);
             if (n >= 0) return std::size_t(n);
-            if (errno != EINTR) failSystem(errno, name_.c_str(), FailSite::SourceRead);
+            if (errno != EINTR && errno != EAGAIN) failSystem(errno, name_.c_str(), FailSite::SourceRead);
         }
     }
 
 private:
     int fd_;
     std::string name_;
+    os::Waiting* waiting_;
+    bool mayWait_;
 };
 
 }  // namespace
@@ -43,19 +52,24 @@ SourceReader::~SourceReader() {
     if (fd_ > STDIN_FILENO) ::close(fd_);
 }
 
-void SourceReader::open(const std::string& name) {
+void SourceReader::open(const std::string& name, os::Waiting* waiting) {
     int fd = STDIN_FILENO;
     if (!name.empty()) {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        // A FIFO would block the open until a writer comes; opened without
+        // that wait, its first read waits, where a stop is heard.
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (waiting != nullptr ? O_NONBLOCK : 0));
         if (fd < 0) failSystem(errno, name.c_str(), FailSite::SourceOpen);
+        if (waiting != nullptr) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         if (fd != STDIN_FILENO) ::close(fd);
         failSystem(EISDIR, nullptr, FailSite::SourceOpen);
     }
     fd_ = fd;
-    supplier_ = std::make_unique<FileSupplier>(fd, name);
+    const bool mayWait = !known || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+    supplier_ = std::make_unique<FileSupplier>(fd, name, waiting, mayWait);
     startCounting();
 }
 
@@ -75,6 +89,7 @@ void SourceReader::startCounting() {
     token_ = record_ = Place{};
     placeIsRecord_ = false;
     tokenHeadSize_ = 0;
+    atListStart_ = true;
 }
 
 void SourceReader::close() {
@@ -149,6 +164,7 @@ SourceReader::TokenPlace SourceReader::lastTokenPlace() const {
 
 bool SourceReader::refill() {
     if (physicalEnd_ || !supplier_) return false;
+    if (atListStart_) return supplyStart();
     keepTokenHead();
     blockOffset_ = offsetOf(end_);
     const std::size_t n = supplier_->supply(buffer_.get(), kBlock);
@@ -156,6 +172,39 @@ bool SourceReader::refill() {
     end_ = pos_ + n;
     if (n == 0) physicalEnd_ = true;
     return n != 0;
+}
+
+// Several editors and spreadsheet exports begin a UTF-8 text with the byte
+// order mark EF BB BF. A list that began with one could never be read (its
+// first token was no number), so skipping it changes no list that worked.
+// It counts as bytes of the list, before its first line's first column. A
+// supplier may hand the three bytes over in parts: they are gathered first.
+bool SourceReader::supplyStart() {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    constexpr std::size_t kMarkSize = sizeof kMark - 1;
+    atListStart_ = false;
+    char* const start = buffer_.get();
+    std::size_t n = supplier_->supply(start, kBlock);
+    bool ended = n == 0;
+    while (!ended && n < kMarkSize && std::memcmp(start, kMark, n) == 0) {
+        const std::size_t more = supplier_->supply(start + n, kBlock - n);
+        ended = more == 0;
+        n += more;
+    }
+    pos_ = start;
+    end_ = start + n;
+    physicalEnd_ = ended;
+    if (n >= kMarkSize && std::memcmp(start, kMark, kMarkSize) == 0) {
+        lineStart_ = kMarkSize;
+        if (n == kMarkSize && !ended) {
+            // Nothing but the mark came yet: the next block begins after it.
+            blockOffset_ = kMarkSize;
+            pos_ = end_ = start;
+            return refill();
+        }
+        pos_ += kMarkSize;
+    }
+    return pos_ != end_;
 }
 
 void SourceReader::skipSeparators() {

@@ -4,7 +4,8 @@
 // Bytes: end of data is the physical end or the first byte 26 (Ctrl+Z),
 // which is never consumed. Separators are the bytes 0..32; a token is a
 // maximal run of bytes above 32. A line ends at CR, at LF, or at CR LF.
-// Tokens are taken whole, whatever their length, without being held.
+// Tokens are taken whole, whatever their length, without being held. A
+// UTF-8 byte order mark at the very start of the list is no part of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "errors/run_error.h"
 #include "numbers/six_byte_real.h"
 #include "numbers/source_record.h"
+#include "os/waiting.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
 
@@ -30,7 +32,11 @@ public:
 
     // Opens the named file; an empty name reads standard input. Failure:
     // RunError with the mapped system error number (opening a directory: 5).
-    void open(const std::string& name);
+    // With `waiting`, a file that is a pipe, a FIFO, a socket or a device is
+    // read only once it has bytes, `waiting` taking care of the time between
+    // and of stops; a FIFO is opened without waiting for a writer; and
+    // `waiting` has a look at each block.
+    void open(const std::string& name, os::Waiting* waiting = nullptr);
     // Reads from a supplier instead of a file (the console, or tests).
     void openSupplier(std::unique_ptr<ByteSupplier> supplier);
 
@@ -88,6 +94,7 @@ private:
     }
     void advance() { ++pos_; }
     bool refill();
+    bool supplyStart();  // the first bytes, after a byte order mark
     void skipSeparators();
     void expectToken();
     [[noreturn]] void failInToken(errors::FailSite site);
@@ -136,6 +143,7 @@ private:
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
     bool physicalEnd_ = false;
+    bool atListStart_ = true;
 
     std::unique_ptr<ByteSupplier> supplier_;
     int fd_ = -1;  // the open file, for its identity; -1 for a supplier

@@ -93,6 +93,25 @@ TEST_P(ByPiece, EndOfDataIsThePhysicalEndOrTheFirstCtrlZ) {
     EXPECT_EQ(readAll(std::string("\0\x01 1\x7 2\x1B" "3\x1F", 10), AngleForm::DecimalDegrees), one);
 }
 
+// A UTF-8 byte order mark, as editors and spreadsheet exports write one, is
+// skipped at the very start of the list; anywhere else, and any part of it,
+// belongs to a token, which is then no number.
+TEST_P(ByPiece, AByteOrderMarkAtTheVeryStartIsSkipped) {
+    const std::vector<Point> one = {{1, "2.000000", "3.000000"}};
+    EXPECT_EQ(readAll("\xEF\xBB\xBF" "1 2 3\r\n", AngleForm::DecimalDegrees), one);
+    EXPECT_EQ(readAll("\xEF\xBB\xBF" "\r\n\r\n1 2 3", AngleForm::DecimalDegrees), one);
+    EXPECT_TRUE(readAll("\xEF\xBB\xBF", AngleForm::DecimalDegrees).empty());
+    for (const char* text : {" \xEF\xBB\xBF" "1 2 3", "\xEF\xBB" "1 2 3", "\xEF\xBB", "\xEF\xBB\xBF\xEF\xBB\xBF" "1 2 3",
+                             "\xBB\xBF" "1 2 3", "1 2 3\n\xEF\xBB\xBF" "4 5 6"}) {
+        SourceReader reader;
+        openText(reader, text, GetParam());
+        FailSite site{};
+        EXPECT_EQ(errorCode([&] { while (!reader.atEndOfRecords()) reader.readRecord(AngleForm::DecimalDegrees); }, &site),
+                  106) << testing::PrintToString(std::string(text));
+        EXPECT_EQ(site, FailSite::SourceInteger) << testing::PrintToString(std::string(text));
+    }
+}
+
 TEST_P(ByPiece, AListCutShortInsideARecordIsAnError) {
     for (const char* text : {"1 2", "1 2 3\n4", "1 42 30 23\n"}) {
         SourceReader reader;
