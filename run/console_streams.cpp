@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "console/utf8.h"
 
 namespace run {
 
@@ -11,7 +10,7 @@ std::size_t ConsoleListSupplier::supply(char* buffer, std::size_t capacity) {
         if (ended_) return 0;
         bool endedByCtrlZ = false;
         const std::u32string typed = console_.readLine(true, &endedByCtrlZ);
-        line_ = console::encodeUtf8(typed);
+        line_ = console_.bytesOf(typed);
         taken_ = 0;
         if (endedByCtrlZ)
             ended_ = true;

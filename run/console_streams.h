@@ -12,7 +12,7 @@
 
 namespace run {
 
-// The list as typed: each line's characters in UTF-8 followed by CR, until a
+// The list as typed: each line's bytes as typed, followed by CR, until a
 // Ctrl+Z ends the list (what was typed before it on that line still counts).
 class ConsoleListSupplier final : public source::ByteSupplier {
 public:

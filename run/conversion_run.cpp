@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "run/command_line.h"
 #include "run/command_line_mode.h"
 #include "run/console_streams.h"
+#include "run/console_waiting.h"
 #include "run/convert_list.h"
 #include "run/dialogue_text.h"
 #include "run/error_line.h"
@@ -21,6 +23,8 @@
 #include "errors/run_error.h"
 #include "numbers/number_text.h"
 #include "kml/text_output.h"
+#include "os/standard_streams.h"
+#include "os/stop.h"
 #include "os/write_all.h"
 #include "source/source_reader.h"
 
@@ -81,32 +85,42 @@ private:
     std::u32string_view label_;
 };
 
+// A name that lost characters past the line's limit is some other name,
+// maybe of a file that exists: it is never opened.
+void refuseCutName(const console::Console& console, FailSite site) {
+    if (console.lastLineCut()) errors::failSystem(ENAMETOOLONG, nullptr, site);
+}
+
 // The whole dialogue and conversion; every failure leaves it as an exception.
 // A failure in the list's contents leaves its place in `place` on the way.
 void converse(console::Console& console, const kml::DocumentWriter& document,
               std::u32string_view countLabel, ConsoleStreams streams, std::string& place) {
     using namespace dialogue;
+    // Outlives the files, whose last writes on the way out wait through it.
+    ConsoleWaiting waiting(console);
     console.clearScreen();
     console.lineBreak();
     console.lineBreak();
 
     console.write(kSourcePrompt);
     const std::u32string sourceName = console.readLine();
+    refuseCutName(console, FailSite::SourceOpen);
     source::SourceReader source;
     if (sourceName.empty() && streams.input)
         source.openSupplier(std::make_unique<ConsoleListSupplier>(console));
     else
-        source.open(console::encodeUtf8(sourceName));
+        source.open(console.bytesOf(sourceName), &waiting);
 
     console.write(kResultPrompt);
     const std::u32string resultName = console.readLine();
-    const std::string resultPath = console::encodeUtf8(resultName);
+    refuseCutName(console, FailSite::ResultCreate);
+    const std::string resultPath = console.bytesOf(resultName);
     kml::TextOutput result;
     if (resultName.empty() && streams.output) {
         result.createOn(std::make_unique<ConsoleDocumentSink>(console));
     } else {
         refuseDocumentThatIsList(source, resultPath);
-        result.create(resultPath);
+        result.create(resultPath, &waiting);
     }
 
     console.lineBreak();
@@ -124,7 +138,7 @@ void converse(console::Console& console, const kml::DocumentWriter& document,
     } catch (const errors::RunError& error) {
         if (failedInTheList(error.site)) {
             const source::SourceReader::TokenPlace at = source.lastTokenPlace();
-            const std::string listName = sourceName.empty() ? std::string(kStandardStream) : console::encodeUtf8(sourceName);
+            const std::string listName = sourceName.empty() ? std::string(kStandardStream) : console.bytesOf(sourceName);
             place = placeText(listName, at.line, at.column);
         }
         throw;
@@ -167,10 +181,13 @@ int runConversion(console::Console& console, const kml::DocumentWriter& document
         });
         const std::string placed = namePlace && !place.empty() ? place + ": " : std::string();
         writeToStandardError(placed + dialogue::reportLine(error) + "\n");
+        // A hang-up or SIGTERM closed the report's window before it was
+        // dismissed: the run ends as at any other wait.
+        if (os::stopNoted() == os::Stop::End) return 255;
         return error.code;
     } catch (const console::ConsoleStop& stop) {
-        // Nothing more reaches the files: the result's destructor drops
-        // what is still in its block.
+        // Nothing more reaches the files: the result's destructor has left
+        // them as a stop leaves them.
         whileClosing([&] {
             if (stop.reason == console::ConsoleStop::Reason::Break) console.holdInactive();
             console.close();
@@ -181,18 +198,40 @@ int runConversion(console::Console& console, const kml::DocumentWriter& document
 
 namespace {
 
-// The program's own absolute path, which the window carries as its title.
-std::u32string programTitle() {
+// The program's own absolute path, which the window carries as its title,
+// in the terminal's character set like the names typed.
+std::u32string programTitle(const console::Charset& charset) {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length > 0 && std::size_t(length) < sizeof path)
-        return console::decodeUtf8(std::string_view(path, std::size_t(length)));
-    return console::decodeUtf8(program_invocation_name);
+        return charset.decode(std::string_view(path, std::size_t(length)));
+    return charset.decode(program_invocation_name);
+}
+
+// The console cannot be shown: why, and the mode that needs no terminal, on
+// standard error, and exit code 1.
+[[noreturn]] void cannotShowTheConsole(const char* why) {
+    const std::string name = program_invocation_short_name;
+    writeToStandardError("This program talks to its user on a terminal, " + std::string(why) +
+                         ".\nGive it the lists on the command line instead: " + name +
+                         " [OPTION]... LIST...; see '" + name + " --help'.\n");
+    std::_Exit(1);
+}
+
+// A terminal that cannot place its cursor, as the terminal type "dumb" says
+// (an editor's shell window, a serial line), would show the console's
+// screen as one long jumble.
+bool terminalPlacesItsCursor() {
+    const char* type = std::getenv("TERM");
+    return type == nullptr || std::strcmp(type, "dumb") != 0;
 }
 
 }  // namespace
 
 void runProgram(int argc, char** argv, const kml::DocumentWriter& document, std::u32string_view countLabel) {
+    // Before anything is opened, in either mode: no file of the program's
+    // may become a standard stream.
+    os::openMissingStandardStreams();
     if (argc > 1) std::_Exit(runCommandLine(argc, argv, document));
 
     // A result on a closed pipe or past the file size limit must fail as a
@@ -200,17 +239,15 @@ void runProgram(int argc, char** argv, const kml::DocumentWriter& document, std:
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (!terminalPlacesItsCursor()) cannotShowTheConsole("and this one (TERM=dumb) cannot move its cursor");
     int code;
     {
         const std::unique_ptr<console::TerminalDevice> device =
             console::TerminalDevice::forControllingTerminal();
-        if (!device) {
-            writeToStandardError("This program talks to its user on a terminal, and it has none.\n");
-            std::_Exit(1);
-        }
+        if (!device) cannotShowTheConsole("and it has none");
         const ConsoleStreams streams{device->isThisTerminal(STDIN_FILENO),
                                      device->isThisTerminal(STDOUT_FILENO)};
-        console::Console console(*device, programTitle());
+        console::Console console(*device, programTitle(device->charset()));
         code = runConversion(console, document, countLabel, streams, true);
         // The run is over and the window gone. A hang-up or SIGTERM that
         // arrives now (a closed terminal sends its hang-up late) has nothing

@@ -178,6 +178,20 @@ TEST_F(RunTest, KeysTypedAheadAnswerTheLaterQuestions) {
     EXPECT_EQ(device_.closes(), 1);
 }
 
+// Names are the bytes typed: bytes that are no UTF-8 (a Latin-1 "é" here)
+// come from the terminal as byte characters and reach the file system as
+// those very bytes. A line feed, which Enter typed ahead became while the
+// terminal was still in line mode, is Enter.
+TEST_F(RunTest, NamesAreTheBytesTypedAndALineFeedIsEnter) {
+    writeFile("l\xe9.txt", kDecimalList);
+    const std::u32string e9(1, console::byteCharacter(0xe9));
+    device_.type(U"l" + e9 + U".txt\nr" + e9 + U"sult.kml\n1 ");
+    EXPECT_EQ(runPoints(), 0);
+    EXPECT_EQ(readFile("r\xe9sult.kml"), kPlacemarks);
+    EXPECT_EQ(row(3), kSourcePrompt + "l\uFFFD.txt") << "shown as a character that is not there";
+    EXPECT_EQ(errors_, "");
+}
+
 // A key pressed while the list is being converted is taken by the last
 // wait, so the window closes without showing the closing line at a wait.
 TEST_F(RunTest, AKeyTypedDuringTheConversionEndsTheLastWait) {

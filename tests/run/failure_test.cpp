@@ -2,7 +2,10 @@
 // the source, an empty list, and a break or a closed window at each wait.
 
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <string>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -128,6 +131,43 @@ TEST_F(RunTest, AResultThatIsTheSourceIsRefusedWith5) {
     EXPECT_EQ(run::runConversion(console, points_, kPointsLabel), 0);
 }
 
+struct CutNameCase {
+    const char* name;
+    std::u32string keys;
+    const char* report;
+};
+
+// A name that lost characters past the 126 a line keeps is another name, of
+// a file that may well exist: the run stops with 36, a name too long, before
+// it opens anything, and the file its first 126 characters name is left as
+// it was.
+TEST_F(RunTest, ANameCutAtTheLineLimitIsNeverOpened) {
+    const std::string list = "7 42.5 23.25\n";
+    const std::string source = std::string(122, 's') + ".txt";
+    const std::string result = std::string(122, 'r') + ".kml";
+    writeFile(source, list);
+    writeFile(result, "keep me\r\n");
+    const std::u32string typedSource = console::decodeUtf8(source);
+    const std::u32string typedResult = console::decodeUtf8(result);
+    const std::vector<CutNameCase> cases = {
+        {"list", typedSource + U".old\rout.kml\r1 ", "Runtime error 36 at 0001:0001."},
+        {"document", typedSource + U"\r" + typedResult + U".old\r1 ", "Runtime error 36 at 0002:0001."},
+    };
+    for (const CutNameCase& c : cases) {
+        console_test::ScriptedDevice device;
+        console::Console console(device, std::u32string(kTitle));
+        device.type(c.keys);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run::runConversion(console, points_, kPointsLabel), 36) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.report) + "\n") << c.name;
+        EXPECT_EQ(device.reports(), std::vector<std::u32string>{console::decodeUtf8(c.report)}) << c.name;
+        EXPECT_GE(device.bells(), 1) << c.name;
+        EXPECT_EQ(readFile(source), list) << c.name;
+        EXPECT_EQ(readFile(result), "keep me\r\n") << c.name;
+        EXPECT_FALSE(exists("out.kml")) << c.name;
+    }
+}
+
 enum class Stop { Break, CtrlC, Closed };
 
 struct StopCase {
@@ -191,6 +231,123 @@ TEST_F(RunTest, ABreakOrAClosedWindowAtEachWaitEndsWith255) {
         else
             EXPECT_EQ(readFile("out.kml"), c.resultAfter) << c.wait;
         EXPECT_EQ(readFile("list.txt"), list) << c.wait;
+    }
+}
+
+// Puts standard input or output on one end of a new pipe for a while; the
+// test holds the other end, and neither writes nor reads it meanwhile.
+class PipeOn {
+public:
+    explicit PipeOn(int fd) : fd_(fd), saved_(dup(fd)) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        const int theirs = fd == STDIN_FILENO ? 0 : 1;
+        dup2(ends[theirs], fd);
+        ::close(ends[theirs]);
+        other_ = ends[1 - theirs];
+    }
+    ~PipeOn() {
+        restore();
+        ::close(other_);
+    }
+    void restore() {
+        if (saved_ < 0) return;
+        dup2(saved_, fd_);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    // Whether the pipe holds all it can, so a writer must wait.
+    bool full() const {
+        pollfd writable{fd_, POLLOUT, 0};
+        return fd_ == STDOUT_FILENO && poll(&writable, 1, 0) == 0;
+    }
+    std::string readAll() const {
+        fcntl(other_, F_SETFL, O_NONBLOCK);
+        std::string bytes;
+        char piece[65536];
+        for (ssize_t n; (n = ::read(other_, piece, sizeof piece)) > 0;) bytes.append(piece, std::size_t(n));
+        return bytes;
+    }
+
+private:
+    int fd_;
+    int saved_;
+    int other_ = -1;
+};
+
+enum class Held { None, InputFromSilentWriter, OutputToStalledReader };
+
+struct WaitCase {
+    const char* place;
+    std::u32string keys;  // typed before the run waits there
+    Held held;
+    bool listWait;  // waits for the list, with the count shown; else for a reader of the document
+};
+
+// The list or the document keeps the run waiting; the console goes on
+// meanwhile, so the count shows, and a break or a closed window ends the run
+// there with 255, the document holding the whole blocks made before the
+// stop and nothing else.
+TEST_F(RunTest, AStopWhileAListOrDocumentKeepsTheRunWaitingEndsWith255) {
+    constexpr int kRecords = 3000;  // far more document than a pipe holds
+    std::string bigList;
+    for (int i = 0; i < kRecords; ++i) bigList += "7 42.5 23.25\n";
+    std::string whole = kPlacemarkHead;
+    for (int i = 0; i < kRecords; ++i) whole += kPlacemark7;
+    whole += "</Document></kml>\r\n";
+    writeFile("list.txt", bigList);
+    ASSERT_EQ(mkfifo("list.fifo", 0644), 0);
+    ASSERT_EQ(mkfifo("out.fifo", 0644), 0);
+    const std::vector<WaitCase> cases = {
+        {"a FIFO as the list, nobody writing", U"list.fifo\rout.kml\r1", Held::None, true},
+        {"standard input, a pipe whose writer is silent", U"\rout.kml\r1", Held::InputFromSilentWriter, true},
+        {"/dev/zero as the list, separators without end", U"/dev/zero\rout.kml\r1", Held::None, true},
+        {"a FIFO as the document, nobody reading", U"list.txt\rout.fifo\r", Held::None, false},
+        {"standard output, a pipe whose reader has stalled", U"list.txt\r\r1", Held::OutputToStalledReader, true},
+    };
+    const std::u32string countShown = std::u32string(16, U' ') + std::u32string(kPointsLabel);
+    for (const WaitCase& c : cases) {
+        for (const Stop stop : {Stop::Break, Stop::Closed}) {
+            const std::string what = std::string(c.place) + (stop == Stop::Break ? ", break" : ", closed");
+            unlink("out.kml");
+            console_test::ScriptedDevice device;
+            console::Console console(device, std::u32string(kTitle));
+            device.type(c.keys);
+            std::optional<PipeOn> pipe;
+            if (c.held == Held::InputFromSilentWriter) pipe.emplace(STDIN_FILENO);
+            if (c.held == Held::OutputToStalledReader) pipe.emplace(STDOUT_FILENO);
+            bool stopped = false;
+            device.onDraw = [&](console_test::ScriptedDevice& d, const console::Screen& screen) {
+                if (stopped || d.pending() != 0) return;
+                const bool waiting = c.listWait ? d.drawnRow(14).starts_with(countShown) : screen.row() == 5;
+                if (!waiting || (c.held == Held::OutputToStalledReader && !pipe->full())) return;
+                stopped = true;
+                if (stop == Stop::Break) {
+                    d.pushBreak();
+                    d.type(U"x");  // closes the inactive window
+                } else {
+                    d.pushClosed();
+                }
+            };
+            testing::internal::CaptureStderr();
+            const int code = run::runConversion(console, points_, kPointsLabel);
+            const std::string errors = testing::internal::GetCapturedStderr();
+            if (pipe) pipe->restore();
+            EXPECT_EQ(code, 255) << what;
+            EXPECT_EQ(errors, "") << what;
+            EXPECT_TRUE(stopped) << what;
+            EXPECT_FALSE(device.ranDry()) << what;
+            EXPECT_EQ(device.titles().size(), stop == Stop::Break ? 2u : 1u) << what;
+            if (c.held == Held::OutputToStalledReader) {
+                const std::string written = pipe->readAll();
+                EXPECT_GT(written.size(), 0u) << what;
+                EXPECT_EQ(written.size() % 128, 0u) << what << ": " << written.size() << " bytes";
+                EXPECT_EQ(written, whole.substr(0, written.size())) << what;
+            } else if (c.listWait) {
+                // The head was made, but no whole block of it.
+                EXPECT_EQ(readFile("out.kml"), "") << what;
+            }
+        }
     }
 }
 
