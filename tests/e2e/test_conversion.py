@@ -114,6 +114,24 @@ class FullRunTest(TerminalTestCase):
         self.assertTerminalRestored(run)
         self.assertDocument("list.kml", expected.line_string_document(points))
 
+    def test_names_are_the_bytes_typed(self):
+        # Names typed on this UTF-8 terminal in other encodings reach the file
+        # system as the very bytes typed, not as replacement characters.
+        content, points = expected.LISTS["1"]
+        cases = [
+            ("Latin-1", b"l\xe9.txt", b"r\xe9sultat.kml"),
+            ("CP1251", b"\xf2\xee\xf7\xea\xe8.txt", b"\xea\xe0\xf0\xf2\xe0.kml"),
+        ]
+        for encoding, source, result in cases:
+            with self.case(encoding=encoding):
+                with open(os.path.join(os.fsencode(self.workdir), source), "wb") as file:
+                    file.write(content)
+                run = self.start("dotsmith")
+                walk(run, os.fsdecode(source), os.fsdecode(result), "1", then_wait=True)
+                self.finish_run(run)
+                self.assertEqual(sorted(os.listdir(os.fsencode(self.workdir))), sorted([source, result]))
+                self.assertDocument(os.fsdecode(result), expected.placemark_document(points))
+
     def test_long_names_with_cyrillic_and_blanks(self):
         # 40 characters: with the prompt's 42 the echo fills row 3 and wraps,
         # so every later line of the dialogue stands one row lower, while the

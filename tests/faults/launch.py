@@ -1,7 +1,8 @@
 """Starts a program the way a fault test needs it.
 
 Usage: launch.py [--rss FILE] [--file-size-limit BYTES] [--as UID:GID]
-                 PROGRAM
+                 [--close-standard] [--after-typing] [--term NAME]
+                 [--no-core-file] PROGRAM
 
 The program inherits this process's terminal, standard streams and working
 folder. Options:
@@ -12,6 +13,12 @@ folder. Options:
   --as UID:GID            run the program as that user and group, with no
                           other groups (for permission faults while we are
                           root)
+  --close-standard        start the program with descriptors 0, 1 and 2 closed
+  --after-typing          start the program only once a whole line has been
+                          typed at the terminal (still in line mode), so that
+                          the keys are typed ahead of the program
+  --term NAME             start the program with TERM=NAME
+  --no-core-file          a signal that dumps core writes no core file
 
 Without --rss this process becomes the program (exec), so its pid, exit
 status and signals are the program's own. With --rss the program runs under
@@ -22,6 +29,7 @@ this Python process would count the interpreter's memory too.
 import argparse
 import os
 import resource
+import select
 import signal
 import subprocess
 import sys
@@ -34,6 +42,10 @@ def main():
     parser.add_argument("--rss")
     parser.add_argument("--file-size-limit", type=int)
     parser.add_argument("--as", dest="ids")
+    parser.add_argument("--close-standard", action="store_true")
+    parser.add_argument("--after-typing", action="store_true")
+    parser.add_argument("--term")
+    parser.add_argument("--no-core-file", action="store_true")
     parser.add_argument("program")
     options = parser.parse_args()
 
@@ -49,6 +61,17 @@ def main():
     # a disposition set to the default stays so across exec.
     for signum in (signal.SIGPIPE, signal.SIGXFSZ):
         signal.signal(signum, signal.SIG_DFL)
+
+    if options.term is not None:
+        os.environ["TERM"] = options.term
+    if options.no_core_file:
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    if options.after_typing:
+        # In line mode the terminal reads as ready once a line is complete.
+        select.select([0], [], [])
+    if options.close_standard:
+        for fd in (0, 1, 2):
+            os.close(fd)
 
     if not options.rss:
         os.execv(options.program, [options.program])

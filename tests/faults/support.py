@@ -65,15 +65,17 @@ class FaultTestCase(harness.TerminalTestCase):
 
     # --- starting ---------------------------------------------------------------
 
-    def start_launched(self, name, rss=False, file_size_limit=None, unprivileged=False, **options):
-        """Starts program `name` through launch.py. Returns the run and the
-        path of the file that will hold its peak resident size (KiB). With
+    def start_launched(self, name, rss=False, file_size_limit=None, unprivileged=False, launch=(),
+                       **options):
+        """Starts program `name` through launch.py, with the further options
+        `launch` of launch.py. Returns the run and the path of the file that
+        will hold its peak resident size (KiB). With
         `unprivileged`, the program runs as a user for whom permission bits
         count: ourselves, or when we are root another user, who runs a copy
         of the program from a folder of its own (the checkout may lie where
         that user cannot go); the test is skipped, saying why, where that
         user cannot reach the copy or the working folder."""
-        arguments = [sys.executable, LAUNCHER]
+        arguments = [sys.executable, LAUNCHER] + list(launch)
         program = harness.program_path(name)
         rss_file = None
         if rss:

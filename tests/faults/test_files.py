@@ -162,6 +162,32 @@ class OpenFaultTest(FaultTestCase):
                 self.assertEqual(os.listdir(self.path("folder")), [])
 
 
+class StandardStreamsTest(FaultTestCase):
+
+    def test_started_with_the_standard_streams_closed(self):
+        # Descriptors 0, 1 and 2 closed: the program opens them on the null
+        # device before anything else, so an empty name still means standard
+        # input or output, and none of its own files is taken for one.
+        content, points = expected.LISTS["1"]
+        # (what is left empty, the names typed, the document and its file)
+        cases = [
+            ("the list name", "", "list.kml", expected.placemark_document([]), "list.kml"),
+            ("the document name", "list.txt", "", None, None),
+        ]
+        for what, source, result, document, name in cases:
+            with self.case(empty=what):
+                self.write_file("list.txt", content)
+                run, _ = self.start_launched("dotsmith", launch=["--close-standard"])
+                walk(run, source, result, "1")
+                self.assertFinished(run)
+                self.assertEqual(run.stderr(), "", "standard error was written")
+                self.assertEqual(self.read_file("list.txt"), content)
+                if name:
+                    self.assertDocument(name, document)
+                self.assertEqual(sorted(os.listdir(self.workdir)), sorted(["list.txt"] + ([name] if name else [])),
+                                 "a file was made")
+
+
 class ResultIsSourceTest(FaultTestCase):
     """Ways of naming the open source as the result besides those of the
     end-to-end tests: the run refuses with 5 before the result is created or

@@ -57,6 +57,11 @@ class HostileInputTest(FaultTestCase):
             ("one byte 26", "dotsmith", b"\x1a", []),
             ("one byte 26", "tracesmith", b"\x1a", []),
             ("byte 26 before the record", "dotsmith", b"\x1a" + RECORD[0] + b"\r\n", []),
+            # A list saved with a UTF-8 byte order mark: skipped at the very
+            # start, a byte of a token anywhere else.
+            ("a byte order mark before the first record", "dotsmith", b"\xef\xbb\xbf" + RECORD[0] + b"\r\n",
+             RECORD[1]),
+            ("a byte order mark after a blank", "tracesmith", b" \xef\xbb\xbf" + RECORD[0] + b"\r\n", 106),
         ]
         for what, program, content, outcome in cases:
             with self.case(what=what, program=program):

@@ -107,6 +107,28 @@ class SignalTest(FaultTestCase):
                 self.assertEqual(self.read_file("list.txt"), content)
                 self.assertDocumentBeginning("dotsmith")
 
+    def test_other_signals_that_end_the_program(self):
+        # Signals whose default action ends the program, besides the stops:
+        # the terminal is restored first, then the signal ends the program
+        # as it would have (SIGQUIT without its core file here).
+        for signum in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN + 1):
+            for moment in ("source prompt", "during the conversion"):
+                with self.case(signal=int(signum), moment=moment):
+                    if moment == "during the conversion":
+                        EndlessList(self.path("feed"), RECORD)
+                    run, _ = self.start_launched("dotsmith", launch=["--no-core-file"])
+                    if moment == "source prompt":
+                        walk(run, then_wait=True)
+                    else:
+                        walk(run, "feed", "list.kml", "1")
+                        harness.wait_until(
+                            lambda: run.row(expected.COUNT_ROW).strip()[-1:].isdigit()
+                            and not run.row(expected.COUNT_ROW).endswith(" 0"),
+                            lambda: "waiting for the conversion to be under way\n" + run.describe())
+                    run.send_signal(signum)
+                    self.assertEqual(run.wait_for_exit(), "signal %d" % signum, run.describe())
+                    self.assertTerminalRestored(run)
+
     def test_ending_signals_at_the_other_waits(self):
         for moment in ("source prompt", "form question", "inactive window"):
             for way in ENDINGS:

@@ -1,7 +1,9 @@
 """Terminals of other sizes than 80x25: resized during the dialogue, and
 smaller from the start. The program shows what fits, at the top left, and
-repaints the whole 80x25 screen when there is room again."""
+repaints the whole 80x25 screen when there is room again. Keys typed before
+the program opens its window, and a terminal that cannot show the window."""
 
+import os
 import unittest
 
 import expected
@@ -93,6 +95,35 @@ class TerminalSizeTest(FaultTestCase):
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
         self.assertTerminalRestored(run)
         self.assertDocument("list.kml", document)
+
+
+
+class TerminalKindTest(FaultTestCase):
+
+    def test_keys_typed_before_the_window_opens(self):
+        # The whole dialogue typed while the terminal is still in line mode,
+        # which turns each Enter into a line feed: the keys wait, and answer
+        # the questions as typed.
+        self.write_file("list.txt", CONTENT)
+        run, _ = self.start_launched("dotsmith", launch=["--after-typing"])
+        # In one go, long before the program can start.
+        run.tmux("send-keys", "-l", "list.txt", ";", "send-keys", "Enter", ";",
+                 "send-keys", "-l", "list.kml", ";", "send-keys", "Enter", ";", "send-keys", "-l", "1")
+        run.wait_for_screen(expected.final_screen("dotsmith", "list.txt", "list.kml", "1", len(POINTS)))
+        run.type_text("x")
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        self.assertTerminalRestored(run)
+        self.assertDocument("list.kml", expected.placemark_document(POINTS))
+
+    def test_a_terminal_that_cannot_move_its_cursor(self):
+        for program in ("dotsmith", "tracesmith"):
+            with self.case(program=program):
+                run, _ = self.start_launched(program, launch=["--term", "dumb"])
+                self.assertEqual(run.wait_for_exit(), 1, run.describe())
+                self.assertIn("TERM=dumb", run.stderr())
+                self.assertEqual(run.modes("after"), run.modes("before"))
+                self.assertFalse(run.alternate_screen(), "the window was opened\n" + run.describe())
+                self.assertEqual(os.listdir(self.workdir), [])
 
 
 if __name__ == "__main__":

@@ -292,9 +292,8 @@ TEST_F(RunTest, AStopWhileAListOrDocumentKeepsTheRunWaitingEndsWith255) {
     constexpr int kRecords = 3000;  // far more document than a pipe holds
     std::string bigList;
     for (int i = 0; i < kRecords; ++i) bigList += "7 42.5 23.25\n";
-    std::string whole = kPlacemarkHead;
-    for (int i = 0; i < kRecords; ++i) whole += kPlacemark7;
-    whole += "</Document></kml>\r\n";
+    const std::string whole =
+        testing_support::placemarkDocument(std::vector<testing_support::PointTexts>(kRecords, kPoint7));
     writeFile("list.txt", bigList);
     ASSERT_EQ(mkfifo("list.fifo", 0644), 0);
     ASSERT_EQ(mkfifo("out.fifo", 0644), 0);
