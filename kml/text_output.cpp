@@ -93,12 +93,11 @@ int openResult(const std::string& name, os::Waiting* waiting) {
             if (waiting != nullptr) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             return fd;
         }
-        if (errno == EINTR) continue;
-        if (errno == ENXIO && waiting != nullptr && isFifo(name)) {
-            waiting->until(-1, 0, kReaderLookMs);
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == ENXIO && waiting != nullptr && isFifo(name) && waiting->until(-1, 0, kReaderLookMs))
             continue;
-        }
-        errors::failSystem(errno, name.c_str(), FailSite::ResultCreate);
+        errors::failSystem(error, name.c_str(), FailSite::ResultCreate);
     }
 }
 
