@@ -196,6 +196,9 @@ TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
         {"1 1e39 1\n", d1, FailSite::SourceStore, 1, 3, "1e39", false},
         {"1 1 $123456789 1\n", d1, FailSite::SourceReal, 1, 5, "$123456789", false},
         {"99999999999 1 1\n", d1, FailSite::SourceInteger, 1, 1, "99999999999", false},
+        // A byte order mark at the start is before the first column.
+        {"\xEF\xBB\xBF" "id lat lon\n", d1, FailSite::SourceInteger, 1, 1, "id", false},
+        {"\xEF\xBB\xBF" "1 1 1\n2 x 2\n", d1, FailSite::SourceReal, 2, 3, "x", false},
         {"1 \x7f\x9b" "31m\xc2\xb0 1\n", d1, FailSite::SourceReal, 1, 3, "\x7f\x9b" "31m\xc2\xb0", false},
         {"1 " + std::string(100, '9') + "x 1\n", d1, FailSite::SourceReal, 1, 3, std::string(40, '9'), true},
         {"1 1 " + std::string(39, '9') + "x", d1, FailSite::SourceReal, 1, 5, std::string(39, '9') + "x", false},
