@@ -91,18 +91,16 @@ void Console::write(std::string_view asciiOrUtf8) {
 
 void Console::lineBreak() { write(std::u32string_view(U"\r\n")); }
 
-std::u32string Console::readLine(bool endAtCtrlZ, bool* endedByCtrlZ) {
-    if (endedByCtrlZ != nullptr) *endedByCtrlZ = false;
+Console::ListLine Console::readLineEndedBy(LineEnd ends) {
     lastLineCut_ = false;
     std::u32string line;
     // The echo goes to the screen model only: the device is drawn before each
     // wait, and input is taken one key at a time, not into the type-ahead.
     for (;;) {
         const char32_t c = waitCharacter();
-        if (c == kEnter || c == kLineFeed || (endAtCtrlZ && c == kCtrlZ)) {
-            if (c == kCtrlZ && endedByCtrlZ != nullptr) *endedByCtrlZ = true;
+        if (c == kEnter || c == kLineFeed || (ends == LineEnd::EnterOrCtrlZ && c == kCtrlZ)) {
             screen_.write(U'\r');
-            return line;
+            return {line, c == kCtrlZ};
         }
         if (c == kBackspace) {
             if (!line.empty()) {
@@ -134,7 +132,7 @@ void Console::holdInactive() {
     device_.setTitle(U"(Inactive " + title_ + U")");
     draw();
     for (;;) {
-        const InputEvent event = device_.next(true);
+        const InputEvent event = device_.next(ConsoleDevice::Wait::Block);
         switch (event.kind) {
         case InputEvent::Kind::Closed:
             return;
@@ -183,7 +181,7 @@ void Console::draw() {
 
 void Console::takePending() {
     for (;;) {
-        const InputEvent event = device_.next(false);
+        const InputEvent event = device_.next(ConsoleDevice::Wait::Poll);
         switch (event.kind) {
         case InputEvent::Kind::None:
             return;
@@ -209,7 +207,7 @@ char32_t Console::waitCharacter() {
         typeAhead_.pop_front();
         return c;
     }
-    InputEvent event = device_.next(false);
+    InputEvent event = device_.next(ConsoleDevice::Wait::Poll);
     for (;;) {
         switch (event.kind) {
         case InputEvent::Kind::Break:
@@ -221,7 +219,7 @@ char32_t Console::waitCharacter() {
             return event.character;
         case InputEvent::Kind::None:
             draw();
-            event = device_.next(true);
+            event = device_.next(ConsoleDevice::Wait::Block);
             break;
         }
     }

@@ -53,12 +53,17 @@ public:
     // each one past that sounds the bell, is dropped, and marks the line as
     // cut (lastLineCut). Backspace removes the last kept one and writes a
     // backspace; other control keys are ignored; Enter moves to
-    // column 1 of the next row. With `endAtCtrlZ`, a Ctrl+Z (26) also ends the
-    // line, moving the cursor as Enter does, and sets *endedByCtrlZ (used when
-    // a list is typed into the window). Characters that wait in the
-    // type-ahead buffer come first; after them, keys are taken as they
-    // arrive, so a pasted name arrives whole.
-    std::u32string readLine(bool endAtCtrlZ = false, bool* endedByCtrlZ = nullptr);
+    // column 1 of the next row. Characters that wait in the type-ahead buffer
+    // come first; after them, keys are taken as they arrive, so a pasted name
+    // arrives whole.
+    std::u32string readLine() { return readLineEndedBy(LineEnd::Enter).text; }
+    // A line of a list typed into the window: as readLine, and a Ctrl+Z (26)
+    // also ends it, moving the cursor as Enter does, and ends the list.
+    struct ListLine {
+        std::u32string text;
+        bool endsList;  // ended by Ctrl+Z
+    };
+    ListLine readListLine() { return readLineEndedBy(LineEnd::EnterOrCtrlZ); }
     // The next typed character, without echo, waiting until there is one.
     char32_t readKey();
     // Whether the last line read lost characters past the 126 it keeps.
@@ -102,6 +107,8 @@ public:
     static constexpr std::uint32_t kWritesPerClockLook = 16;
 
 private:
+    enum class LineEnd { Enter, EnterOrCtrlZ };
+    ListLine readLineEndedBy(LineEnd ends);
     void afterWrite();       // refreshes at most ~30 times a second, looks at input
     void refresh();          // draws and takes pending input into the buffer
     void draw();             // shows the screen model on the device

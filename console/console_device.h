@@ -24,9 +24,10 @@ public:
     // Shows the screen (only rows changed since the last draw need go out),
     // sounds `bells` bells, and places the visible cursor.
     virtual void draw(Screen& screen, int bells) = 0;
-    // The next input event. With `wait` it blocks until there is one;
-    // without, it returns Kind::None when nothing is pending.
-    virtual InputEvent next(bool wait) = 0;
+    // The next input event: Block waits until there is one; Poll returns
+    // Kind::None when nothing is pending.
+    enum class Wait { Block, Poll };
+    virtual InputEvent next(Wait wait) = 0;
     virtual void setTitle(std::u32string_view title) = 0;
     // The modal report over the screen; returns when it is dismissed (Enter,
     // Space or Esc) or the window is closed.

@@ -185,7 +185,8 @@ void TerminalDevice::draw(Screen& screen, int bells) {
     put(out);
 }
 
-InputEvent TerminalDevice::next(bool wait) {
+InputEvent TerminalDevice::next(Wait wait) {
+    const bool block = wait == Wait::Block;
     for (;;) {
         takeSignals();
         // The window closes at a hang-up or SIGTERM, whatever else waits.
@@ -197,14 +198,14 @@ InputEvent TerminalDevice::next(bool wait) {
 
         // Nothing complete: either no bytes, or the start of a sequence
         // whose rest may still come within the short wait.
-        int timeout = wait ? -1 : 0;
+        int timeout = block ? -1 : 0;
         if (!input_.empty()) {
             const long long left = partialSince_ + kSequenceWaitMs - nowMs();
-            timeout = wait ? static_cast<int>(std::max(left, 0LL)) : 0;
+            timeout = block ? static_cast<int>(std::max(left, 0LL)) : 0;
         }
         const std::size_t before = input_.size();
         waitForInput(timeout);
-        if (!wait && input_.size() == before && os::stopNoted() == os::Stop::None && !gone_) {
+        if (!block && input_.size() == before && os::stopNoted() == os::Stop::None && !gone_) {
             // Nothing new. An unfinished start may have waited enough by now.
             if (!input_.empty() && nowMs() - partialSince_ >= kSequenceWaitMs) continue;
             return {InputEvent::Kind::None, 0};
@@ -361,7 +362,7 @@ void TerminalDevice::showReport(std::u32string_view text) {
             put(out);
             boxDrawnAt = repaints_;
         }
-        const InputEvent event = next(true);
+        const InputEvent event = next(Wait::Block);
         if (event.kind == InputEvent::Kind::Closed) break;
         if (event.kind == InputEvent::Kind::Character &&
             (event.character == keys::kEnter || event.character == keys::kSpace || event.character == keys::kEscape)) {

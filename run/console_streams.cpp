@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-
 namespace run {
 
 std::size_t ConsoleListSupplier::supply(char* buffer, std::size_t capacity) {
     while (taken_ == line_.size()) {
         if (ended_) return 0;
-        bool endedByCtrlZ = false;
-        const std::u32string typed = console_.readLine(true, &endedByCtrlZ);
-        line_ = console_.bytesOf(typed);
+        const console::Console::ListLine typed = console_.readListLine();
+        line_ = console_.bytesOf(typed.text);
         taken_ = 0;
-        if (endedByCtrlZ)
+        if (typed.endsList)
             ended_ = true;
         else
             line_ += '\r';

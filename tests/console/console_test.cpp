@@ -211,20 +211,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, testing::ValuesIn(kLineCases),
 
 TEST_F(ConsoleTest, CtrlZEndsALineOnlyWhenAsked) {
     con.clearScreen();
-    bool endedByCtrlZ = true;
     dev.type(U"1 2\x1a" U"3\r");
-    EXPECT_EQ(con.readLine(false, &endedByCtrlZ), U"1 23");
-    EXPECT_FALSE(endedByCtrlZ);
+    EXPECT_EQ(con.readLine(), U"1 23");
 
     dev.type(U"4 5 6\x1a");
-    EXPECT_EQ(con.readLine(true, &endedByCtrlZ), U"4 5 6");
-    EXPECT_TRUE(endedByCtrlZ);
+    const console::Console::ListLine ended = con.readListLine();
+    EXPECT_EQ(ended.text, U"4 5 6");
+    EXPECT_TRUE(ended.endsList);
     EXPECT_EQ(con.screen().column(), 1);
     EXPECT_EQ(con.screen().row(), 3);
 
     dev.type(U"7\r");
-    EXPECT_EQ(con.readLine(true, &endedByCtrlZ), U"7");
-    EXPECT_FALSE(endedByCtrlZ);
+    const console::Console::ListLine line = con.readListLine();
+    EXPECT_EQ(line.text, U"7");
+    EXPECT_FALSE(line.endsList);
 }
 
 // --- readKey -------------------------------------------------------------

@@ -232,7 +232,7 @@ PtyChild::Body reportEvents(int count) {
         if (!device) return say(report, "no terminal");
         device->open(U"test");
         say(report, "ready");
-        for (int i = 0; i < count; ++i) say(report, describeEvent(device->next(true)));
+        for (int i = 0; i < count; ++i) say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
         device->close();
     };
 }
@@ -274,7 +274,7 @@ TEST(TerminalDevice, KeysTypedBeforeTheWindowOpensArriveWithEnterAsLineFeed) {
         auto device = TerminalDevice::forControllingTerminal();
         if (!device) return say(report, "no terminal");
         device->open(U"test");
-        for (int i = 0; i < 4; ++i) say(report, describeEvent(device->next(true)));
+        for (int i = 0; i < 4; ++i) say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
         device->close();
     });
     ASSERT_TRUE(child.started());
@@ -297,7 +297,7 @@ TEST(TerminalDevice, ASingleByteCyrillicTerminalIsWrittenAndReadInItsSet) {
         screen.write(U"Брой точки: 7");
         device->draw(screen, 0);
         say(report, "drawn");
-        for (int i = 0; i < 3; ++i) say(report, describeEvent(device->next(true)));
+        for (int i = 0; i < 3; ++i) say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
         device->close();
     });
     ASSERT_TRUE(child.started());
@@ -327,7 +327,7 @@ TEST(TerminalDevice, AWaitThatFindsNothingReturnsAtOnce) {
         auto device = TerminalDevice::forControllingTerminal();
         if (!device) return say(report, "no terminal");
         device->open(U"test");
-        say(report, describeEvent(device->next(false)));
+        say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Poll)));
         device->close();
     });
     ASSERT_TRUE(child.started());
@@ -344,7 +344,7 @@ void openAndWaitForever(int report) {
     if (!device) return say(report, "no terminal");
     device->open(U"test");
     say(report, "ready");
-    for (;;) device->next(true);
+    for (;;) device->next(console::ConsoleDevice::Wait::Block);
 }
 
 // The modes the child reported first are the terminal's now, and the last
@@ -372,9 +372,9 @@ TEST_P(EndingSignal, ClosesEveryWaitAndASecondEndsWith255) {
         if (!device) return say(report, "no terminal");
         device->open(U"test");
         say(report, "ready");
-        say(report, describeEvent(device->next(true)));
-        say(report, describeEvent(device->next(false)));
-        for (;;) device->next(true);
+        say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
+        say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Poll)));
+        for (;;) device->next(console::ConsoleDevice::Wait::Block);
     });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitForReport("ready\n"));
@@ -416,7 +416,7 @@ TEST(TerminalDevice, ASignalIgnoredAtTheStartStaysIgnored) {
         if (!device) return say(report, "no terminal");
         device->open(U"test");
         say(report, "ready");
-        say(report, describeEvent(device->next(true)));
+        say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
         device->close();
     });
     ASSERT_TRUE(child.started());
@@ -561,7 +561,7 @@ TEST(TerminalDevice, ASmallTerminalShowsWhatFitsAndIsRepaintedWhenResized) {
             screen.moveCursor(70, 20);
             device->draw(screen, 0);
             say(report, "drawn");
-            say(report, describeEvent(device->next(true)));
+            say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
             device->close();
         },
         10, 40);
@@ -622,7 +622,7 @@ TEST_P(Report, WaitsForEnterSpaceOrEscAndLeavesTheScreenAsBefore) {
         if (!c.typedBefore.empty()) {
             pollfd typed{STDIN_FILENO, POLLIN, 0};
             if (poll(&typed, 1, 5000) != 1) return say(report, "nothing typed");
-            if (c.oneKeyTaken) say(report, describeEvent(device->next(true)));
+            if (c.oneKeyTaken) say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
         }
         device->showReport(U"Runtime error 106 at 0001:0010.");
         say(report, "dismissed");

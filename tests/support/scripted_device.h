@@ -68,9 +68,9 @@ public:
         drawnCursorRow_ = screen.row();
         if (onDraw) onDraw(*this, screen);
     }
-    Event next(bool wait) override {
+    Event next(Wait wait) override {
         if (events_.empty()) {
-            if (!wait) return {};
+            if (wait == Wait::Poll) return {};
             ranDry_ = true;
             return {Event::Kind::Closed, 0};
         }
