@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import expected
+from work_folder import WorkFolder
 
 PROGRAMS = {"dotsmith": "DOTSMITH", "tracesmith": "TRACESMITH"}
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10"))
@@ -43,30 +44,12 @@ def document_of(program, key):
     return text, expected.DOCUMENTS[program](points)
 
 
-class CommandLineTestCase(unittest.TestCase):
+class CommandLineTestCase(WorkFolder, unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="cli-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
-
-    def path(self, name):
-        return os.path.join(self.workdir, name)
-
-    def write_file(self, name, content):
-        if isinstance(content, str):
-            content = content.encode("utf-8")
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as file:
-            file.write(content)
-        return self.path(name)
-
-    def read_file(self, name):
-        with open(self.path(name), "rb") as file:
-            return file.read()
-
-    def names(self, folder=""):
-        return sorted(os.listdir(self.path(folder) if folder else self.workdir))
 
     def run_program(self, program, *arguments, stdin=None, env=None, prefix=()):
         """Runs `program` with `arguments` in the test's folder, in a new

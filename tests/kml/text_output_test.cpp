@@ -17,6 +17,7 @@
 
 #include "errors/run_error.h"
 #include "kml/text_output.h"
+#include "support/caught_error.h"
 #include "support/recording_sink.h"
 #include "support/descriptor_limit.h"
 
@@ -35,15 +36,7 @@ std::string bytesOf(std::size_t size, char first = 'a') {
     return text;
 }
 
-RunError errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const RunError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no RunError";
-    return RunError{0, FailSite::ResultCreate};
-}
+RunError errorOf(const std::function<void()>& step) { return testing_support::caughtRunError(step); }
 
 TEST(TextOutputBlocks, NothingGoesOutBeforeABlockIsFull) {
     SinkLog log;

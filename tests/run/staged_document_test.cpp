@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/caught_error.h"
 #include "support/recording_sink.h"
 #include "run/staged_document.h"
 
@@ -37,15 +38,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-RunError caught(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const RunError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no RunError";
-    return RunError{0, FailSite::ResultCreate};
-}
+RunError caught(const std::function<void()>& step) { return testing_support::caughtRunError(step); }
 
 class StagedDocumentTest : public ::testing::Test {
 protected:

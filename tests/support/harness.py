@@ -23,6 +23,7 @@ import unittest
 
 import expected
 import pane_runner
+from work_folder import WorkFolder
 
 COLUMNS = 80
 ROWS = 25
@@ -288,7 +289,7 @@ class TerminalRun:
             self.server_alive = False
 
 
-class TerminalTestCase(unittest.TestCase):
+class TerminalTestCase(WorkFolder, unittest.TestCase):
     """A test with its own temporary folder and any number of program runs,
     all cleaned up afterwards (the folder is kept when E2E_KEEP is set)."""
 
@@ -332,20 +333,6 @@ class TerminalTestCase(unittest.TestCase):
     def finish_runs(self):
         while self.runs:
             self.runs.pop().finish()
-
-    def path(self, name):
-        return os.path.join(self.workdir, name)
-
-    def write_file(self, name, content):
-        if isinstance(content, str):
-            content = content.encode("utf-8")
-        with open(self.path(name), "wb") as file:
-            file.write(content)
-        return self.path(name)
-
-    def read_file(self, name):
-        with open(self.path(name), "rb") as file:
-            return file.read()
 
     def assertWellFormed(self, name):
         done = subprocess.run(["xmllint", "--noout", self.path(name)], capture_output=True, text=True)
