@@ -1,7 +1,12 @@
 #include "run/command_line_mode.h"
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
+#include <exception>
+#include <optional>
+#include <poll.h>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +16,8 @@
 
 #include "errors/run_error.h"
 #include "kml/text_output.h"
+#include "os/stop.h"
+#include "os/waiting.h"
 #include "os/write_all.h"
 #include "run/command_line.h"
 #include "run/command_line_text.h"
@@ -29,36 +36,100 @@ using errors::FailSite;
 
 // --- stops -----------------------------------------------------------------
 
-// A stop is noted by the handler and acted on by the run between records and
-// before a document is put in place; it then unwinds like a failure, so the
-// document's new file is removed on the way out.
-volatile std::sig_atomic_t gStopSignal = 0;
-
-extern "C" void noteStop(int signal) { gStopSignal = signal; }
-
+// SIGINT, SIGTERM and a hang-up leave the program's one stop note, which the
+// run acts on between records, at each block of the list, in every wait on a
+// pipe and before a document is put in place; it then unwinds like a
+// failure, so the document's new file is removed on the way out.
 struct Stopped {};
 
 // As the dialogue ends after a break.
 constexpr int kStoppedCode = 255;
 
 void stopIfAsked() {
-    if (gStopSignal != 0) throw Stopped{};
+    if (os::stopNoted() != os::Stop::None) throw Stopped{};
 }
+
+extern "C" void onStopSignal(int) { os::noteStop(os::Stop::End); }
 
 // A signal ignored when the program started (a job started in the background
 // by a shell without job control) stays ignored, as the shell meant.
 void catchStops() {
+    os::openWake();
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction found{};
         sigaction(signal, nullptr, &found);
         if (found.sa_handler == SIG_IGN) continue;
         struct sigaction action{};
-        action.sa_handler = noteStop;
+        action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(signal, &action, nullptr);
     }
 }
+
+// How a list or a document on a pipe waits here: with no console, only for
+// its descriptor and the stop note. Once the list is stopping (a stop has
+// left through here, or a failure is unwinding it), nothing stops it again,
+// and the last writes of a document on a stalled pipe take at most
+// kLastWrites in all.
+class StopWaiting final : public os::Waiting {
+public:
+    static constexpr std::chrono::milliseconds kLastWrites{500};
+
+    void between() override {
+        if (!stopping()) stop();
+    }
+
+    bool until(int fd, short events, int timeoutMs) override {
+        if (stopping()) return fd >= 0 && finish(fd, events);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            stop();
+            struct pollfd ready = {fd, events, 0};
+            const int waitMs = timeoutMs >= 0 ? millisecondsUntil(end) : -1;
+            os::pollWithWake(&ready, fd >= 0 ? 1 : 0, waitMs);
+            if (fd >= 0 && ready.revents != 0) return true;
+            if (timeoutMs >= 0 && Clock::now() >= end) return true;
+        }
+    }
+
+    bool finish(int fd, short events) override {
+        for (;;) {
+            int waitMs = -1;
+            if (stopping() || os::stopNoted() != os::Stop::None) {
+                if (!lastWritesEnd_) lastWritesEnd_ = Clock::now() + kLastWrites;
+                waitMs = millisecondsUntil(*lastWritesEnd_);
+                if (waitMs == 0) {
+                    // The piece stays cut; a stop not yet acted on leaves now.
+                    if (!stopping()) stop();
+                    return false;
+                }
+            }
+            struct pollfd ready = {fd, events, 0};
+            os::pollWithWake(&ready, 1, waitMs);
+            if (ready.revents != 0) return true;
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool stopping() const { return stopped_ || std::uncaught_exceptions() > 0; }
+
+    void stop() {
+        if (os::stopNoted() == os::Stop::None) return;
+        stopped_ = true;
+        throw Stopped{};
+    }
+
+    static int millisecondsUntil(Clock::time_point end) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        return left > 0 ? static_cast<int>(std::min<long long>(left, INT_MAX)) : 0;
+    }
+
+    bool stopped_ = false;
+    std::optional<Clock::time_point> lastWritesEnd_;
+};
 
 // --- one list --------------------------------------------------------------
 
@@ -107,11 +178,12 @@ int convertOne(const Batch& batch, const std::string& listName) {
     const std::string documentName = documentFor(batch.request, listName);
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
     source::SourceReader list;
+    StopWaiting waiting;
     try {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
         if (listName.empty()) errors::failSystem(ENOENT, nullptr, FailSite::SourceOpen);
-        list.open(listName == kStandardStream ? std::string() : listName);
+        list.open(listName == kStandardStream ? std::string() : listName, &waiting);
         if (documentName.empty()) errors::failSystem(ENOENT, nullptr, FailSite::ResultCreate);
         const std::string outputName = documentName == kStandardStream ? std::string() : documentName;
         refuseDocumentThatIsList(list, outputName);
@@ -121,7 +193,7 @@ int convertOne(const Batch& batch, const std::string& listName) {
         {
             StagedDocument staged;
             kml::TextOutput output;
-            staged.create(output, outputName);
+            staged.create(output, outputName, &waiting);
             convertList(list, batch.request.form, output, batch.document, observer);
             list.close();
             stopIfAsked();

@@ -76,9 +76,9 @@ void refuseDocumentThatIsList(const source::SourceReader& list, const std::strin
 
 StagedDocument::~StagedDocument() { removeTemporary(); }
 
-void StagedDocument::create(kml::TextOutput& output, const std::string& name) {
+void StagedDocument::create(kml::TextOutput& output, const std::string& name, os::Waiting* waiting) {
     if (name.empty()) {
-        output.create(name);
+        output.create(name, waiting);
         return;
     }
     target_ = name;
@@ -88,7 +88,7 @@ void StagedDocument::create(kml::TextOutput& output, const std::string& name) {
         if (S_ISDIR(st.st_mode)) failToCreate(EISDIR, name);
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             // A device or a pipe: written to, not replaced.
-            output.create(name);
+            output.create(name, waiting);
             return;
         }
         // Renaming would replace a document that could not be written to.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kml/text_output.h"
+#include "os/waiting.h"
 #include "source/source_reader.h"
 
 namespace run {
@@ -33,7 +34,9 @@ public:
     // Opens `output` for the document `name`; an empty name is standard
     // output. Failures stop with the mapped system error number at the
     // result-create site.
-    void create(kml::TextOutput& output, const std::string& name);
+    // A document that is standard output, a device or a pipe is written to
+    // directly, waiting through `waiting` when it is a pipe.
+    void create(kml::TextOutput& output, const std::string& name, os::Waiting* waiting = nullptr);
 
     // Closes `output` and puts the document in place. A failed rename is a
     // failure to close the document.

@@ -32,11 +32,15 @@ class Stops(CommandLineTestCase):
         with open(self.path("big.txt"), "wb") as fifo:
             fifo.write(RECORDS)
             fifo.flush()
+            first = b""
             if document_name:
                 # The document's new file has had blocks written to it.
                 self.wait_for(lambda: any(os.path.getsize(name) > 0 for name in
                                           glob.glob(self.path("." + document_name + ".*"))),
                               "the document's new file")
+            else:
+                # Blocks have reached standard output.
+                first = program.stdout.read(64)
             program.send_signal(signum)
             # More of the list arrives after the stop: none of it may count.
             try:
@@ -44,7 +48,7 @@ class Stops(CommandLineTestCase):
             except BrokenPipeError:
                 pass
         stdout, stderr = program.communicate(timeout=support.TIMEOUT)
-        return program.returncode, stdout, stderr
+        return program.returncode, first + stdout, stderr
 
     def test_a_stop_leaves_no_document_and_keeps_the_one_before(self):
         for signum in (signal.SIGINT, signal.SIGTERM):
@@ -68,3 +72,35 @@ class Stops(CommandLineTestCase):
         self.assertEqual(code, 255)
         self.assertTrue(stdout.startswith(b'<?xml version="1.0"'))
         self.assertNotIn(b"</kml>", stdout)
+
+    def test_a_stop_is_seen_while_the_list_or_the_document_waits(self):
+        # A list on standard input whose writer sent half a record and then
+        # nothing, and a document on standard output whose reader never
+        # reads: the program waits in each, and a stop must end it all the
+        # same, with 255 and no document.
+        for waits_on in ("list", "document"):
+            for signum in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(waits_on=waits_on, signal=signum.name):
+                    self.setUp()
+                    read_end, write_end = os.pipe()
+                    if waits_on == "list":
+                        arguments, stdin, stdout, kept = ["-o", "out.kml", "-"], read_end, subprocess.DEVNULL, write_end
+                        os.write(write_end, b"1 42.5")
+                    else:
+                        self.write_file("big.txt", RECORDS * 50)
+                        arguments, stdin, stdout, kept = ["-o", "-", "big.txt"], subprocess.DEVNULL, write_end, read_end
+                    program = subprocess.Popen([support.program_path("dotsmith"), "-q"] + arguments,
+                                               cwd=self.workdir, env=support.plain_environment(), stdin=stdin,
+                                               stdout=stdout, stderr=subprocess.PIPE, start_new_session=True)
+                    # The test keeps the other end open and silent.
+                    os.close(read_end if kept == write_end else write_end)
+                    self.addCleanup(os.close, kept)
+                    self.addCleanup(lambda p=program: p.poll() is None and p.kill())
+                    # Whether or not the program has reached its wait yet, the
+                    # stop must end it.
+                    time.sleep(0.2)
+                    program.send_signal(signum)
+                    program.wait(timeout=support.TIMEOUT)
+                    program.stderr.close()
+                    self.assertEqual(program.returncode, 255)
+                    self.assertNotIn("out.kml", self.names())
