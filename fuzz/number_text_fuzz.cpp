@@ -16,7 +16,9 @@
 // - any number of decimals gives a text of that shape whose value is within
 //   half a unit of its last decimal of the stored value (plus the 18-digit
 //   limit), all within the buffer size the header promises;
-// - formatInteger writes what printf's %d writes.
+// - formatInteger writes what printf's %d writes;
+// - formatSixDecimals, the documents' shortcut, writes what formatFixed writes
+//   with 6 decimals, within the same buffer.
 
 #include <cctype>
 #include <cmath>
@@ -150,6 +152,13 @@ void checkFormatFixed(numbers::SixByteReal v, int decimals) {
     checkFixed(t, x, decimals);
 }
 
+void checkSixDecimals(numbers::SixByteReal v) {
+    std::unique_ptr<char[]> buffer(new char[numbers::kNumberTextCapacity]);
+    char* const end = numbers::formatSixDecimals(buffer.get(), v);
+    const std::string t(buffer.get(), static_cast<std::size_t>(end - buffer.get()));
+    if (t != fixedText(v, 6)) violated("formatSixDecimals differs from formatFixed", t, v.toLongDouble());
+}
+
 void checkFormatInteger(std::int32_t value) {
     std::unique_ptr<char[]> buffer(new char[numbers::kNumberTextCapacity]);
     char* const end = numbers::formatInteger(buffer.get(), value);
@@ -167,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const numbers::SixByteReal v = numbers::SixByteReal::fromBytes(pattern);
 
     checkFormatFixed(v, 6);
+    checkSixDecimals(v);
     if (size > 6) checkFormatFixed(v, data[6] % 19);
     if (size >= 11) {
         std::uint32_t bits;

@@ -36,15 +36,7 @@ constexpr std::uint64_t kTens[19] = {
     1000000000000000000ULL,
 };
 
-// "00" to "99", so that digits go out two at a time.
-constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = char('0' + i / 10);
-        pairs[2 * i + 1] = char('0' + i % 10);
-    }
-    return pairs;
-}();
+using detail::kDigitPairs;
 
 // Writes `value` (below 10^count) as exactly `count` digits, leading zeros
 // included, and returns the end. Eight digits at a time go through 32-bit
@@ -102,7 +94,23 @@ std::uint64_t roundToInteger(long double x) {
 
 }  // namespace
 
-char* formatInteger(char* out, std::int32_t value) {
+char* detail::putLargeUnits(char* out, std::uint64_t units) {
+    std::uint64_t whole = units / 1'000'000;
+    const std::uint32_t fraction = std::uint32_t(units - whole * 1'000'000);
+    char digits[20];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    const std::size_t length = std::size_t(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    out += length;
+    *out++ = '.';
+    return writeDigits(out, fraction, 6);
+}
+
+char* detail::formatOtherInteger(char* out, std::int32_t value) {
     // Work on the magnitude as unsigned so that -2^31 needs no special case.
     std::uint32_t magnitude = static_cast<std::uint32_t>(value);
     if (value < 0) {

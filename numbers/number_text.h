@@ -3,7 +3,9 @@
 // the caller's buffer and return the end of what they wrote; nothing is
 // allocated per number.
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "numbers/six_byte_real.h"
 
@@ -12,13 +14,133 @@ namespace numbers {
 // Room enough for any text below: sign, 36 integer digits, point, 18 decimals.
 inline constexpr int kNumberTextCapacity = 64;
 
-// Decimal digits without leading zeros, "-" before a negative value.
-char* formatInteger(char* out, std::int32_t value);
+// Decimal digits without leading zeros, "-" before a negative value. Writes
+// up to three bytes past the text's end (never past kNumberTextCapacity).
+inline char* formatInteger(char* out, std::int32_t value);
 
 // Fixed-point text with `decimals` (0..18) decimal digits; the documents pass
 // 6. Below 10^11 in magnitude this is the exact stored value rounded to that
 // many decimals, a half away from zero; from 10^36 on it is the scientific
 // form " d.ddddddddddddddddE+dddd".
 char* formatFixed(char* out, numbers::SixByteReal value, int decimals);
+
+namespace detail {
+
+// "00" to "99", so that digits go out two at a time.
+inline constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = char('0' + i / 10);
+        pairs[2 * i + 1] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+inline char* putPair(char* out, std::uint32_t pair) {
+    std::memcpy(out, &kDigitPairs[2 * pair], 2);
+    return out + 2;
+}
+
+// units / 10^6 as a binary fixed-point number with 52 places, for units
+// below 10^9: units * ceil(2^52 / 10^6) stays below 2^64 and lies less than
+// 0.63 * 10^9 / 2^52 (below 2^-22) above units / 10^6, so the whole part
+// above the 52 places is exact, and so are the three pairs of decimals
+// brought above them in turn by multiplying by 100: the excess grows to less
+// than 2^-2 of a unit of the last pair and never reaches the next one.
+inline constexpr std::uint64_t kMillionth52 = 4503599628ULL;  // 2^52 / 10^6 = 4503599627.37...
+inline constexpr std::uint64_t kLow52 = (std::uint64_t(1) << 52) - 1;
+inline constexpr std::uint64_t kFixedPointLimit = 1'000'000'000;
+
+// The whole parts 0 to 999 as text, each four bytes: the digits, then the
+// count of digits in the last byte. They are copied four bytes at a time;
+// what follows the digits is written over by the point and the decimals.
+inline constexpr auto kWholeTexts = [] {
+    std::array<std::array<char, 4>, 1000> texts{};
+    for (int i = 0; i < 1000; ++i) {
+        const int length = i < 10 ? 1 : i < 100 ? 2 : 3;
+        for (int k = length - 1, v = i; k >= 0; --k, v /= 10) texts[i][k] = char('0' + v % 10);
+        texts[i][3] = char(length);
+    }
+    return texts;
+}();
+
+// The numbers 0 to 999 as exactly three digits, leading zeros included, each
+// in four bytes (the last unused), so that they too go four bytes at a time.
+inline constexpr auto kThreeDigits = [] {
+    std::array<std::array<char, 4>, 1000> texts{};
+    for (int i = 0; i < 1000; ++i) {
+        texts[i][0] = char('0' + i / 100);
+        texts[i][1] = char('0' + i / 10 % 10);
+        texts[i][2] = char('0' + i % 10);
+    }
+    return texts;
+}();
+
+// units / 10^6 with six decimals, for units of 10^9 and more.
+char* putLargeUnits(char* out, std::uint64_t units);
+
+// formatInteger for negative values and those of 10^9 and more.
+char* formatOtherInteger(char* out, std::int32_t value);
+
+}  // namespace detail
+
+// formatFixed(out, value, 6), the documents' text, worked out on integers
+// for magnitudes below 2^36 (about 6.9 * 10^10), which every angle has: the
+// value is m / 2^s with a 40-bit m, so value * 10^6 is m * 10^6 (below 2^60)
+// shifted right by s, and the first bit shifted out decides the rounding, a
+// half away from zero. Below 10^11 that is exactly formatFixed's text.
+inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
+    const int b = value.binaryExponent();
+    if (value.isZero() || b >= 36) return formatFixed(out, value, 6);
+    const int s = 39 - b;  // at least 4
+    std::uint64_t units = 0;  // value * 10^6, rounded
+    // From 61 binary places on, value * 10^6 is below a half.
+    if (s <= 60) {
+        const std::uint64_t scaled = value.significand() * 1'000'000;
+        units = (scaled >> s) + ((scaled >> (s - 1)) & 1);
+    }
+    *out = '-';
+    out += value.isNegative();
+    if (units >= detail::kFixedPointLimit) return detail::putLargeUnits(out, units);
+    // units / 10^6 as a binary fixed-point number with 52 places: the whole
+    // part above them, and each pair of decimals in turn brought above them
+    // by a multiplication by 100.
+    std::uint64_t y = units * detail::kMillionth52;
+    const std::array<char, 4>& whole = detail::kWholeTexts[y >> 52];
+    std::memcpy(out, whole.data(), 4);
+    out += whole[3];
+    *out++ = '.';
+    for (int pair = 0; pair < 3; ++pair) {
+        y = (y & detail::kLow52) * 100;
+        out = detail::putPair(out, std::uint32_t(y >> 52));
+    }
+    return out;
+}
+
+// Ids and counts are below 10^9 and not negative: groups of three digits
+// from the tables, the first without its leading zeros.
+inline char* formatInteger(char* out, std::int32_t value) {
+    if (value < 0 || value >= 1'000'000'000) return detail::formatOtherInteger(out, value);
+    const std::uint32_t v = std::uint32_t(value);
+    if (v < 1000) {
+        std::memcpy(out, detail::kWholeTexts[v].data(), 4);
+        return out + detail::kWholeTexts[v][3];
+    }
+    if (v < 1'000'000) {
+        const std::uint32_t high = v / 1000;
+        std::memcpy(out, detail::kWholeTexts[high].data(), 4);
+        out += detail::kWholeTexts[high][3];
+        std::memcpy(out, detail::kThreeDigits[v - high * 1000].data(), 4);
+        return out + 3;
+    }
+    const std::uint32_t high = v / 1'000'000;
+    const std::uint32_t rest = v - high * 1'000'000;
+    const std::uint32_t middle = rest / 1000;
+    std::memcpy(out, detail::kWholeTexts[high].data(), 4);
+    out += detail::kWholeTexts[high][3];
+    std::memcpy(out, detail::kThreeDigits[middle].data(), 4);
+    std::memcpy(out + 3, detail::kThreeDigits[rest - middle * 1000].data(), 4);
+    return out + 6;
+}
 
 }  // namespace numbers

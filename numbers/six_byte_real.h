@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "errors/run_error.h"
 
@@ -60,11 +61,103 @@ private:
     std::uint64_t packed_ = 0;
 };
 
+namespace detail {
+
+// 2^(k - 168) for every exponent byte k: a stored value is its 40-bit
+// significand, an integer, times 2^(k - 129 - 39). Every entry is exact.
+inline constexpr std::array<long double, 256> kScaleOfExponentByte = [] {
+    std::array<long double, 256> scale{};
+    long double p = 1.0L;
+    for (int i = 0; i < 168; ++i) p /= 2.0L;  // 2^-168, exact
+    for (int k = 0; k < 256; ++k, p *= 2.0L) scale[k] = p;
+    return scale;
+}();
+
+}  // namespace detail
+
+inline long double SixByteReal::toLongDouble() const {
+    // The 40-bit integer converts exactly and the power of two scales it
+    // exactly: no rounding anywhere. Zero has a zero significand.
+    const long double magnitude = static_cast<long double>(static_cast<std::int64_t>(significand())) *
+                                  detail::kScaleOfExponentByte[packed() & 0xFF];
+    return isNegative() ? -magnitude : magnitude;
+}
+
+namespace detail {
+
+// The 80-bit extended format: a 64-bit significand with an explicit leading
+// bit, then 15 exponent bits biased by 16383 and the sign. The two parts are
+// read with loads of the sizes the coprocessor stored them in, 8 bytes and
+// 2, so that the processor can hand the stored bytes straight on.
+struct ExtendedParts {
+    std::uint64_t significand;
+    std::uint16_t top;  // the sign and the biased exponent
+    int biasedExponent() const { return int(top & 0x7FFF); }
+};
+
+inline ExtendedParts split(long double value) {
+    unsigned char raw[sizeof(long double)];
+    std::memcpy(raw, &value, sizeof value);
+    ExtendedParts p;
+    std::memcpy(&p.significand, raw, 8);
+    std::memcpy(&p.top, raw + 8, 2);
+    return p;
+}
+
+inline constexpr int kExtendedBias = 16383;
+
+// The store rule's rounding and packing, for a significand with its leading
+// bit set: the 40 leading bits are kept and the 41st decides, the rest are
+// not looked at, so a tie goes away from zero. A carry out of the 40 bits
+// leaves them all zero below the leading one, which is implied: only the
+// exponent goes up. `exponent` is the power of two of the leading bit; the
+// caller has seen to it that it is at least -128 and that the rounded one
+// stays below 127.
+struct Kept {
+    std::uint64_t bits;  // the 40 bits, leading one included, or 2^40 after a carry
+    int exponent;        // after the carry
+};
+
+inline Kept keepFortyBits(std::uint64_t significand, int exponent) {
+    const std::uint64_t kept = (significand >> 24) + ((significand >> 23) & 1);
+    return Kept{kept, exponent + int(kept >> 40)};
+}
+
+inline SixByteReal pack(Kept kept, std::uint16_t top) {
+    constexpr int kSixByteBias = 129;
+    constexpr std::uint64_t kFractionMask = (std::uint64_t(1) << 39) - 1;
+    return SixByteReal::fromPacked(std::uint64_t(kept.exponent + kSixByteBias) | ((kept.bits & kFractionMask) << 8) |
+                                   (std::uint64_t(top >> 15) << 47));
+}
+
+}  // namespace detail
+
 // Stores a 64-bit-significand value: below 2^-128 in magnitude it becomes
 // (positive) zero; otherwise the 40 leading significant bits are kept and one
 // unit is added when the 41st bit is 1 (ties away from zero, lower bits not
 // looked at). A magnitude of 2^127 or more after that stops with RunError 205
-// at `site`.
-SixByteReal toSixByteReal(long double value, errors::FailSite site);
+// at `site`. Inline: every angle read goes through it.
+inline SixByteReal toSixByteReal(long double value, errors::FailSite site) {
+    constexpr int kLowestExponent = -128;   // 2^-128 is the least nonzero magnitude
+    constexpr int kOverflowExponent = 127;  // 2^127 and above do not fit
+    const detail::ExtendedParts p = detail::split(value);
+    if (p.biasedExponent() == 0x7FFF) errors::fail(errors::kRealOverflow, site);  // infinite
+    // Zero and the extended format's subnormals are far below 2^-128.
+    if (p.biasedExponent() == 0 || (p.significand >> 63) == 0) return SixByteReal{};
+    const int exponent = p.biasedExponent() - detail::kExtendedBias;
+    if (exponent < kLowestExponent) return SixByteReal{};
+    const detail::Kept kept = detail::keepFortyBits(p.significand, exponent);
+    if (kept.exponent >= kOverflowExponent) errors::fail(errors::kRealOverflow, site);
+    return detail::pack(kept, p.top);
+}
+
+// The same rule for a value known to be nonzero, with a magnitude from
+// 2^-128 up to below 2^126, where none of the tests for the ends of the
+// range can apply: a reader's fast path, whose values lie within 10^-7 to
+// 10^7.
+inline SixByteReal toSixByteRealWithinRange(long double value) {
+    const detail::ExtendedParts p = detail::split(value);
+    return detail::pack(detail::keepFortyBits(p.significand, p.biasedExponent() - detail::kExtendedBias), p.top);
+}
 
 }  // namespace numbers

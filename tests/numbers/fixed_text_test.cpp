@@ -185,10 +185,19 @@ struct Tally {
     std::string first;
 };
 
+// The documents' six decimals come from formatSixDecimals, which works on
+// integers: it is held to the exact text as well.
+std::string projectSixDecimals(const Value& v) {
+    char buffer[numbers::kNumberTextCapacity];
+    char* end = numbers::formatSixDecimals(buffer, sixByte(v));
+    return std::string(buffer, end);
+}
+
 void check(Tally& tally, const Value& v, int d) {
     ++tally.checked;
     const std::string expected = exactFixed(v, d);
-    const std::string actual = projectFixed(v, d);
+    std::string actual = projectFixed(v, d);
+    if (d == 6 && actual == expected) actual = projectSixDecimals(v);
     if (expected == actual) return;
     if (tally.failed++ == 0)
         tally.first = describe(v) + " with " + std::to_string(d) + " decimals: expected \"" + expected +
