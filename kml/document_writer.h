@@ -11,6 +11,7 @@ namespace kml {
 
 // Room for what one record contributes: the literal lines and three numbers.
 inline constexpr int kRecordTextCapacity = 128 + 3 * numbers::kNumberTextCapacity;
+static_assert(kRecordTextCapacity <= int(TextOutput::kMostReserved), "a record is formed in one reserve");
 
 // Copies a literal into a record's buffer and returns the end.
 template <std::size_t N>

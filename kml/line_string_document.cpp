@@ -19,14 +19,14 @@ void LineStringDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
 }
 
-// One vertex per line, longitude first, no altitude, handed over at once.
+// One vertex per line, longitude first, no altitude, formed in place and
+// handed over at once.
 void LineStringDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
-    char text[kRecordTextCapacity];
-    char* p = numbers::formatFixed(text, record.lon, 6);
+    char* p = numbers::formatSixDecimals(result.reserve(kRecordTextCapacity), record.lon);
     *p++ = ',';
-    p = numbers::formatFixed(p, record.lat, 6);
+    p = numbers::formatSixDecimals(p, record.lat);
     p = appendLiteral(p, "\r\n");
-    result.write(text, p);
+    result.commit(p);
 }
 
 void LineStringDocument::writeFooter(TextOutput& result) const {

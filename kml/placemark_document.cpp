@@ -13,20 +13,19 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
 }
 
-// The record's eight lines are put together in one buffer and handed over
+// The record's eight lines are formed in place in the result and handed over
 // at once: the bytes are those of the lines written one by one.
 void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
-    char text[kRecordTextCapacity];
-    char* p = text;
+    char* p = result.reserve(kRecordTextCapacity);
     p = appendLiteral(p, "<Placemark>\r\n<name>");
     p = numbers::formatInteger(p, record.id);
     p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
     // Longitude first, then latitude; the altitude is always ground level.
-    p = numbers::formatFixed(p, record.lon, 6);
+    p = numbers::formatSixDecimals(p, record.lon);
     *p++ = ',';
-    p = numbers::formatFixed(p, record.lat, 6);
+    p = numbers::formatSixDecimals(p, record.lat);
     p = appendLiteral(p, ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
-    result.write(text, p);
+    result.commit(p);
 }
 
 void PlacemarkDocument::writeFooter(TextOutput& result) const {

@@ -34,14 +34,24 @@ public:
 
     ~FileSink() override { release(); }
 
+    // `data` starts on a block boundary of the document.
     void put(const char* data, std::size_t size) override {
-        const int error = pipe_ ? os::writeWaiting(fd_, data, size, *waiting_) : os::writeAll(fd_, data, size);
+        if (pipe_) {
+            const int error = os::writeWaiting(fd_, data, size, *waiting_);
+            if (error != 0) errors::failSystem(error, nullptr, FailSite::ResultWrite);
+            return;
+        }
+        std::size_t written = 0;
+        int error = os::writeAll(fd_, data, size, &written);
         if (error == 0) return;
         // A disk file that took fewer bytes than given: a full disk, a file
         // at its size limit or a spent quota. A device reports its own
         // reason, even when that reason is "no space".
-        if (!characterDevice_ && (error == ENOSPC || error == EFBIG || error == EDQUOT))
-            throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, error};
+        if (!characterDevice_ && isNoRoom(error)) {
+            error = writeOnBlockByBlock(data, size, written);
+            if (error == 0) return;
+            if (isNoRoom(error)) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, error};
+        }
         errors::failSystem(error, nullptr, FailSite::ResultWrite);
     }
 
@@ -58,6 +68,25 @@ public:
     }
 
 private:
+    static bool isNoRoom(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+    // After a large write came up short for want of room: the rest as a
+    // writer of single blocks sends it, first what is left of the block the
+    // write ended in, then one block per write, until one fails. A medium
+    // that would refuse a large write but take a small one then holds those
+    // blocks too, and the file ends where such a writer's would.
+    int writeOnBlockByBlock(const char* data, std::size_t size, std::size_t at) {
+        constexpr std::size_t kBlock = TextOutput::kBlock;
+        while (at < size) {
+            const std::size_t blockEnd = (at / kBlock + 1) * kBlock;
+            const std::size_t end = blockEnd < size ? blockEnd : size;
+            const int error = os::writeAll(fd_, data + at, end - at);
+            if (error != 0) return error;
+            at = end;
+        }
+        return 0;
+    }
+
     void release() {
         if (ownsFd_ && fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -105,9 +134,14 @@ int openResult(const std::string& name, os::Waiting* waiting) {
 
 TextOutput::TextOutput() = default;
 
-// Only releases the destination: bytes still in the block are dropped, so a
-// run that stops leaves exactly what had already gone out.
-TextOutput::~TextOutput() = default;
+TextOutput::~TextOutput() {
+    try {
+        writeOutWholeBlocks();
+    } catch (...) {
+        // The run is already stopping for another reason; that reason is
+        // the one reported.
+    }
+}
 
 void TextOutput::create(const std::string& name, os::Waiting* waiting) {
     if (name.empty()) {
@@ -124,37 +158,66 @@ void TextOutput::createOnFile(int fd, const std::string& name) {
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
     sink_ = std::move(sink);
     immediate_ = sink_->immediate();
+    room_ = immediate_ ? 0 : kCapacity;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
     filled_ = 0;
+    failed_ = false;
 }
 
 void TextOutput::writeAcross(std::string_view text) {
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const std::size_t room = kBlock - filled_;
-        const std::size_t part = size < room ? size : room;
-        std::memcpy(block_ + filled_, data, part);
-        filled_ += part;
-        data += part;
-        size -= part;
-        if (filled_ == kBlock) writeOut();
+    if (immediate_) {
+        // Block by block straight from the text: nothing is held back.
+        while (!text.empty()) {
+            const std::size_t part = text.size() < kBlock ? text.size() : kBlock;
+            failed_ = true;
+            sink_->put(text.data(), part);
+            failed_ = false;
+            text.remove_prefix(part);
+        }
+        return;
     }
-    if (immediate_) writeOut();
+    while (!text.empty()) {
+        if (filled_ >= kBatch) sendBatch();
+        const std::size_t room = kCapacity - filled_;
+        const std::size_t part = text.size() < room ? text.size() : room;
+        std::memcpy(buffer_.get() + filled_, text.data(), part);
+        filled_ += part;
+        text.remove_prefix(part);
+    }
+}
+
+void TextOutput::sendBatch() { send(kBatch); }
+
+void TextOutput::sendAtOnce() {
+    const std::size_t size = filled_;
+    filled_ = 0;
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        failed_ = true;
+        sink_->put(buffer_.get() + at, size - at < kBlock ? size - at : kBlock);
+        failed_ = false;
+    }
+}
+
+void TextOutput::send(std::size_t size) {
+    // A write that fails leaves failed_ set: the run stops then, and nothing
+    // may try to write those bytes, or any after them, a second time.
+    failed_ = true;
+    sink_->put(buffer_.get(), size);
+    failed_ = false;
+    filled_ -= size;
+    std::memmove(buffer_.get(), buffer_.get() + size, filled_);
+}
+
+void TextOutput::writeOutWholeBlocks() {
+    if (failed_ || immediate_ || !sink_) return;
+    const std::size_t whole = filled_ / kBlock * kBlock;
+    if (whole != 0) send(whole);
 }
 
 void TextOutput::close() {
-    writeOut();
+    if (!immediate_ && filled_ != 0) send(filled_);
     sink_->close();
     sink_.reset();
-}
-
-void TextOutput::writeOut() {
-    if (filled_ == 0) return;
-    // The block counts as gone even when the sink fails: the run stops then,
-    // and nothing may try to write it a second time.
-    const std::size_t size = filled_;
-    filled_ = 0;
-    sink_->put(block_, size);
 }
 
 }  // namespace kml

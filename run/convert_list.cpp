@@ -4,17 +4,28 @@ namespace run {
 
 std::int32_t convertList(source::SourceReader& list, source::AngleForm form, kml::TextOutput& result,
                          const kml::DocumentWriter& document, ConversionObserver& observer) {
-    document.writeHeader(result);
-    observer.started();
     std::int32_t count = 0;
-    while (!list.atEndOfRecords()) {
-        const numbers::SourceRecord record = list.readRecord(form);
-        document.writeRecord(result, record);
-        // A count past the largest 32-bit value wraps to the most negative.
-        count = std::int32_t(std::uint32_t(count) + 1u);
-        observer.converted(count, record);
+    try {
+        document.writeHeader(result);
+        observer.started();
+        while (!list.atEndOfRecords()) {
+            const numbers::SourceRecord record = list.readRecord(form);
+            document.writeRecord(result, record);
+            // A count past the largest 32-bit value wraps to the most negative.
+            count = std::int32_t(std::uint32_t(count) + 1u);
+            observer.converted(count, record);
+        }
+        document.writeFooter(result);
+    } catch (...) {
+        // Whatever stops the run, the blocks already formed go out first. A
+        // writer of single blocks had sent them before it could meet the
+        // stop, so a failure to write them (the disk full) is what stopped
+        // the run, and replaces the stop on its way out.
+        result.writeOutWholeBlocks();
+        throw;
     }
-    document.writeFooter(result);
+    // Likewise before anything after the conversion can fail.
+    result.writeOutWholeBlocks();
     return count;
 }
 

@@ -1,9 +1,12 @@
-// The result file: 128-byte blocks, character devices written at once, a
-// destructor that writes nothing, and the error numbers of each failure.
+// The result file: whole blocks in batches, character devices written at
+// once, a stop that writes out the whole blocks and never the partial one,
+// and the error numbers of each failure.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -38,67 +41,128 @@ std::string bytesOf(std::size_t size, char first = 'a') {
 
 RunError errorOf(const std::function<void()>& step) { return testing_support::caughtRunError(step); }
 
-TEST(TextOutputBlocks, NothingGoesOutBeforeABlockIsFull) {
+constexpr std::size_t kBlock = kml::TextOutput::kBlock;
+constexpr std::size_t kBatch = kml::TextOutput::kBatch;
+
+// Writes `text` in pieces of varying size, some through write() and some
+// formed in place, as the documents do.
+void writeInPieces(kml::TextOutput& out, const std::string& text) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < text.size(); ++i) {
+        const std::size_t size = std::min<std::size_t>({text.size() - at, 1 + (i * 37) % 300});
+        if (i % 3 == 0) {
+            char* p = out.reserve(size);
+            std::memcpy(p, text.data() + at, size);
+            out.commit(p + size);
+        } else {
+            out.write(text.substr(at, size));
+        }
+        at += size;
+    }
+}
+
+TEST(TextOutputBatches, FilesGetWholeBatchesAndCloseSendsTheRest) {
     SinkLog log;
     kml::TextOutput out;
     out.createOn(std::make_unique<RecordingSink>(log, false));
-    const std::string text = bytesOf(300);
-    out.write(text.substr(0, 100));
-    out.lineEnd();
-    out.write(text.substr(100, 25));
-    EXPECT_TRUE(log.pieces.empty()) << "127 bytes are still one block";
-    out.write(text.substr(125, 1));
-    ASSERT_EQ(log.pieces.size(), 1u);
-    EXPECT_EQ(log.pieces[0], text.substr(0, 100) + "\r\n" + text.substr(100, 26));
-    // One large write fills and sends blocks as it goes.
-    out.write(text);
+    // Past three batches by more than the room held after a batch.
+    const std::string text = bytesOf(3 * kBatch + 2000);
+    writeInPieces(out, text.substr(0, kBatch));
+    EXPECT_TRUE(log.pieces.empty()) << "a full batch is held until more comes";
+    writeInPieces(out, text.substr(kBatch));
     ASSERT_EQ(log.pieces.size(), 3u);
-    EXPECT_EQ(log.pieces[1].size(), 128u);
-    EXPECT_EQ(log.pieces[2].size(), 128u);
+    for (const std::string& piece : log.pieces) EXPECT_EQ(piece.size(), kBatch);
     EXPECT_FALSE(log.closed);
     out.close();
     ASSERT_EQ(log.pieces.size(), 4u);
-    EXPECT_EQ(log.pieces[3].size(), 44u) << "close sends the rest";
+    EXPECT_EQ(log.pieces[3].size(), 2000u) << "close sends the rest";
     EXPECT_TRUE(log.closed);
-    EXPECT_EQ(log.all(), text.substr(0, 100) + "\r\n" + text.substr(100, 26) + text);
+    EXPECT_EQ(log.all(), text);
 }
 
-TEST(TextOutputBlocks, CharacterDeviceGetsEachWriteAtOnce) {
+TEST(TextOutputBatches, CharacterDeviceGetsEachWriteAtOnce) {
     SinkLog log;
     kml::TextOutput out;
     out.createOn(std::make_unique<RecordingSink>(log, true));
     out.write("<Point>");
     out.lineEnd();
     out.write("");
-    const std::string long_text = bytesOf(200);
+    const std::string long_text = bytesOf(300);
     out.write(long_text);
+    char* p = out.reserve(200);
+    std::memcpy(p, long_text.data(), 200);
+    out.commit(p + 200);
     EXPECT_EQ(log.pieces, (std::vector<std::string>{"<Point>", "\r\n", long_text.substr(0, 128),
-                                                    long_text.substr(128)}));
+                                                    long_text.substr(128, 128), long_text.substr(256),
+                                                    long_text.substr(0, 128), long_text.substr(128, 72)}));
     out.close();
-    EXPECT_EQ(log.pieces.size(), 4u) << "nothing was left for close";
+    EXPECT_EQ(log.pieces.size(), 7u) << "nothing was left for close";
     EXPECT_TRUE(log.closed);
 }
 
-TEST(TextOutputBlocks, DestructorWritesNothing) {
-    SinkLog log;
-    {
-        kml::TextOutput out;
-        out.createOn(std::make_unique<RecordingSink>(log, false));
-        out.write(bytesOf(200));
-    }
-    ASSERT_EQ(log.pieces.size(), 1u);
-    EXPECT_EQ(log.pieces[0], bytesOf(128));
-    EXPECT_FALSE(log.closed);
-
-    // The same on a real file: a stopped run leaves the blocks that went out.
+// Stopped after `size` bytes, with or without a batch sent before: the
+// destination holds the whole blocks, never the partial one.
+TEST(TextOutputBatches, AStopWritesOutTheWholeBlocksOnly) {
+    const std::size_t sizes[] = {0,          1,          kBlock - 1,     kBlock,         kBlock + 1,
+                                 kBatch - 1, kBatch,     kBatch + 1,     kBatch + kBlock - 1,
+                                 kBatch + kBlock, 2 * kBatch + 5 * kBlock + 3};
     TempDir dir;
-    const std::string path = dir.file("cut.kml");
-    {
-        kml::TextOutput out;
-        out.create(path);
-        out.write(bytesOf(300));
+    for (const std::size_t size : sizes) {
+        const std::string text = bytesOf(size);
+        const std::string whole = text.substr(0, size / kBlock * kBlock);
+        SinkLog log;
+        {
+            kml::TextOutput out;
+            out.createOn(std::make_unique<RecordingSink>(log, false));
+            writeInPieces(out, text);
+        }
+        EXPECT_EQ(log.all(), whole) << size << " bytes formed";
+        EXPECT_FALSE(log.closed);
+
+        // The same on a real file, and after writeOutWholeBlocks the
+        // destructor has nothing left to add.
+        const std::string path = dir.file("cut.kml");
+        {
+            kml::TextOutput out;
+            out.create(path);
+            writeInPieces(out, text);
+            out.writeOutWholeBlocks();
+            EXPECT_EQ(readAll(path), whole) << size << " bytes formed";
+        }
+        EXPECT_EQ(readAll(path), whole) << size << " bytes formed";
     }
-    EXPECT_EQ(readAll(path), bytesOf(256));
+}
+
+// A sink that fails at its n-th write, recording the ones before.
+class FailingSink final : public kml::ByteSink {
+public:
+    FailingSink(SinkLog& log, int failAt) : log_(log), failAt_(failAt) {}
+    void put(const char* data, std::size_t size) override {
+        if (++puts_ == failAt_) errors::fail(errors::kShortWrite, FailSite::ResultWrite);
+        log_.pieces.emplace_back(data, size);
+    }
+    bool immediate() const override { return false; }
+    void close() override { log_.closed = true; }
+
+private:
+    SinkLog& log_;
+    int failAt_;
+    int puts_ = 0;
+};
+
+TEST(TextOutputBatches, NothingMoreGoesOutAfterAFailedWrite) {
+    for (int failAt = 1; failAt <= 2; ++failAt) {
+        SinkLog log;
+        {
+            kml::TextOutput out;
+            out.createOn(std::make_unique<FailingSink>(log, failAt));
+            const RunError error = errorOf([&] { writeInPieces(out, bytesOf(3 * kBatch)); });
+            EXPECT_EQ(error.code, 101);
+            // Neither a stop nor the destructor tries again.
+            out.writeOutWholeBlocks();
+        }
+        EXPECT_EQ(log.all(), bytesOf(kBatch * std::size_t(failAt - 1))) << "failing at write " << failAt;
+    }
 }
 
 TEST(TextOutputFile, CreatesOrEmptiesWithTheWholeName) {
