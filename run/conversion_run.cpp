@@ -16,6 +16,7 @@
 #include "run/command_line_mode.h"
 #include "run/console_streams.h"
 #include "run/console_waiting.h"
+#include "run/count_on_console.h"
 #include "run/convert_list.h"
 #include "run/dialogue_text.h"
 #include "run/error_line.h"
@@ -64,26 +65,6 @@ AngleForm askForm(console::Console& console) {
         console.write(keyRow);
     }
 }
-
-// The running count: label and number at their place, overwriting the last.
-class CountOnConsole final : public ConversionObserver {
-public:
-    CountOnConsole(console::Console& console, std::u32string_view label) : console_(console), label_(label) {}
-    void started() override { show(0); }
-    void converted(std::int32_t count, const numbers::SourceRecord&) override { show(count); }
-
-private:
-    void show(std::int32_t count) {
-        char digits[numbers::kNumberTextCapacity];
-        const char* end = numbers::formatInteger(digits, count);
-        console_.moveCursor(dialogue::kCountColumn, dialogue::kCountRow);
-        console_.write(label_);
-        console_.write(std::string_view(digits, std::size_t(end - digits)));
-    }
-
-    console::Console& console_;
-    std::u32string_view label_;
-};
 
 // A name that lost characters past the line's limit is some other name,
 // maybe of a file that exists: it is never opened.
@@ -186,8 +167,8 @@ int runConversion(console::Console& console, const kml::DocumentWriter& document
         if (os::stopNoted() == os::Stop::End) return 255;
         return error.code;
     } catch (const console::ConsoleStop& stop) {
-        // Nothing more reaches the files: the result's destructor has left
-        // them as a stop leaves them.
+        // Nothing more reaches the files: the result's destructor has
+        // written out its whole blocks and dropped the partial one.
         whileClosing([&] {
             if (stop.reason == console::ConsoleStop::Reason::Break) console.holdInactive();
             console.close();
