@@ -49,7 +49,8 @@ protected:
 TEST_F(StagedDocumentTest, TheDocumentAppearsOnlyWhenComplete) {
     const std::string name = dir_.file("points.kml");
     writeFile(name, "the document of an earlier run");
-    const std::string text(300, 'k');  // more than two blocks
+    // Enough that one batch of blocks goes out before the end.
+    const std::string text(2 * kml::TextOutput::kBatch + 300, 'k');
     {
         run::StagedDocument staged;
         kml::TextOutput output;
@@ -60,7 +61,7 @@ TEST_F(StagedDocumentTest, TheDocumentAppearsOnlyWhenComplete) {
         output.write(text);
         // Written out in part: still not the document, which is as it was.
         EXPECT_EQ(readAll(name), "the document of an earlier run");
-        EXPECT_EQ(readAll(temporary), text.substr(0, 256));
+        EXPECT_EQ(readAll(temporary), text.substr(0, kml::TextOutput::kBatch));
         staged.finish(output);
         EXPECT_TRUE(staged.temporaryName().empty());
     }
