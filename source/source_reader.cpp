@@ -1,7 +1,8 @@
 #include "source/source_reader.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "errors/run_error.h"
 #include "numbers/decimal_token.h"
+#include "numbers/powers_of_ten.h"
 
 namespace source {
 
@@ -46,7 +48,9 @@ private:
 
 }  // namespace
 
-SourceReader::SourceReader() : buffer_(new char[kBlock]) {}
+// Zeroed, so that the bytes past what was read are known: eight of them are
+// looked at together, and only those before the end count.
+SourceReader::SourceReader() : buffer_(std::make_unique<char[]>(kBlock + kTailRoom)) {}
 
 SourceReader::~SourceReader() {
     if (fd_ > STDIN_FILENO) ::close(fd_);
@@ -81,6 +85,7 @@ void SourceReader::openSupplier(std::unique_ptr<ByteSupplier> supplier) {
 
 void SourceReader::startCounting() {
     pos_ = end_ = buffer_.get();
+    buffer_[0] = kStop;
     physicalEnd_ = false;
     blockOffset_ = 0;
     line_ = 1;
@@ -170,6 +175,7 @@ bool SourceReader::refill() {
     const std::size_t n = supplier_->supply(buffer_.get(), kBlock);
     pos_ = buffer_.get();
     end_ = pos_ + n;
+    buffer_[n] = kStop;
     if (n == 0) physicalEnd_ = true;
     return n != 0;
 }
@@ -193,6 +199,7 @@ bool SourceReader::supplyStart() {
     }
     pos_ = start;
     end_ = start + n;
+    start[n] = kStop;
     physicalEnd_ = ended;
     if (n >= kMarkSize && std::memcmp(start, kMark, kMarkSize) == 0) {
         lineStart_ = kMarkSize;
@@ -200,6 +207,7 @@ bool SourceReader::supplyStart() {
             // Nothing but the mark came yet: the next block begins after it.
             blockOffset_ = kMarkSize;
             pos_ = end_ = start;
+            start[0] = kStop;
             return refill();
         }
         pos_ += kMarkSize;
@@ -223,6 +231,23 @@ bool SourceReader::atEndOfRecords() {
 }
 
 void SourceReader::skipLine() {
+    // The usual case: the line ends right after the record's last token.
+    if (end_ - pos_ >= 2) {
+        if (*pos_ == '\n') {
+            ++pos_;
+            lineEnded('\n');
+            return;
+        }
+        if (*pos_ == '\r') {
+            ++pos_;
+            lineEnded('\r');
+            if (*pos_ == '\n') {
+                ++pos_;
+                lineEnded('\n');
+            }
+            return;
+        }
+    }
     // CR, LF and CR LF each end a line; end of data ends the last one.
     for (int c = peek(); c >= 0; c = peek()) {
         advance();
@@ -271,6 +296,177 @@ void SourceReader::scanToken(Scanner& scanner) {
         if (pos_ != end_ || !refill()) return;
     }
 }
+
+namespace {
+
+// The fast paths read a record straight from the buffer when it lies there
+// whole, each token ended by a byte up to 32 before the buffer's end, and its
+// tokens take the common shapes only. Anything else (hexadecimal, an
+// exponent, more than seven digits before or after the point, a token that
+// runs to the end of the buffer, a byte that breaks the syntax, a Ctrl+Z,
+// a record whose tokens lie on more than one line) they leave untouched,
+// returning nullptr, for the token scanners to decide from the record's
+// start. Where they do read a token, they give what its
+// scanner gives. No token they take can be too large to store (below 10^7),
+// so nothing they read can fail.
+//
+// The byte at the buffer's end is kStop, which is no separator, digit, sign
+// or point: every loop here ends at it without looking at the end itself,
+// and a token that reaches it is not ended by a separator, so it is left.
+
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
+ALWAYS_INLINE bool endsToken(char c) { return static_cast<unsigned char>(c) <= ' '; }
+ALWAYS_INLINE unsigned digitOf(char c) { return unsigned(static_cast<unsigned char>(c)) - '0'; }
+
+constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The separators between the tokens of a record on one line: the bytes 0 to
+// 32, except Ctrl+Z, which ends the data, and CR and LF, which end the line
+// (and are counted, by the slower path).
+constexpr std::array<bool, 256> kSeparators = [] {
+    std::array<bool, 256> separators{};
+    for (int c = 0; c <= ' '; ++c) separators[std::size_t(c)] = c != 26 && c != '\r' && c != '\n';
+    return separators;
+}();
+
+// Separators up to the next token's first byte, or a line end, a Ctrl+Z or
+// the end.
+ALWAYS_INLINE const char* skipInBuffer(const char* p) {
+    while (kSeparators[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// Eight bytes at `p` as one little-endian integer, so the first byte is the
+// lowest; the buffer has room for them past its end.
+ALWAYS_INLINE std::uint64_t eightBytes(const char* p) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    return chunk;
+}
+
+// Where the first byte of `chunk` that is not a decimal digit lies: 0 to 7,
+// or 8 when all eight are digits. A byte is a digit when its high half is 3
+// and adding 6 keeps it so (0x30..0x39); a carry out of a byte that is not
+// a digit only disturbs the bytes after it, which do not count.
+ALWAYS_INLINE int digitsAtStart(std::uint64_t chunk) {
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
+    const std::uint64_t notDigit =
+        ((chunk & kHighHalves) ^ kThrees) | (((chunk + 0x0606060606060606ULL) & kHighHalves) ^ kThrees);
+    return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) >> 3;
+}
+
+// The value of the first n (0 to 7) bytes of `chunk`, all digits: they are
+// moved to the top with zeros (leading zeros) below them, then combined as
+// pairs, fours and the eight, each step one multiplication. The shift goes
+// in two steps, since one by 64 (n = 0) is not defined.
+ALWAYS_INLINE std::uint64_t valueOfDigits(std::uint64_t chunk, int n) {
+    std::uint64_t v = ((chunk << (56 - 8 * n)) << 8) & 0x0F0F0F0F0F0F0F0FULL;
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
+ALWAYS_INLINE unsigned byteOf(std::uint64_t chunk, int i) { return unsigned(chunk >> (8 * i)) & 0xFF; }
+
+// [+|-] one to seven decimal digits: ids and counts of every list that is
+// not absurd. A minus negates.
+ALWAYS_INLINE const char* quickInteger(const char* p, std::int32_t& value) {
+    const bool minus = *p == '-';
+    p += minus || *p == '+';
+    const std::uint64_t chunk = eightBytes(p);
+    const int n = digitsAtStart(chunk);
+    if (n == 0 || n == 8 || byteOf(chunk, n) > ' ') return nullptr;
+    const std::uint32_t bits = std::uint32_t(valueOfDigits(chunk, n));
+    value = static_cast<std::int32_t>(minus ? ~bits + 1 : bits);
+    return p + n;
+}
+
+// [+|-] up to seven digits [ "." up to seven digits ], at least one digit,
+// no exponent: the digits as one integer, below 10^14 and so exact, and the
+// count after the point.
+struct QuickReal {
+    std::int64_t digits;  // negated for a minus sign
+    int decimals;
+    bool minus;
+};
+
+ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
+    const bool minus = *p == '-';
+    p += minus || *p == '+';
+    // The whole part is short, one to three digits for an angle: digit by
+    // digit, up to seven.
+    const char* const first = p;
+    std::uint64_t digits = 0;
+    for (unsigned d; (d = digitOf(*p)) <= 9; ++p) digits = digits * 10 + d;
+    int decimals = 0;
+    const std::ptrdiff_t w = p - first;
+    if (*p == '.') {
+        const std::uint64_t fraction = eightBytes(p + 1);
+        decimals = digitsAtStart(fraction);
+        if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
+        digits = digits * kTens[decimals] + valueOfDigits(fraction, decimals);
+        p += 1 + decimals;
+    } else if (!endsToken(*p)) {
+        return nullptr;
+    }
+    if (w + decimals == 0 || w > 7) return nullptr;
+    real.digits = minus ? -std::int64_t(digits) : std::int64_t(digits);
+    real.decimals = decimals;
+    real.minus = minus;
+    return p;
+}
+
+// As decimalValue works it out: the digit integer, exact, then one division
+// by the exact power of ten, rounded once. The sign goes first here, which
+// rounds to the same magnitude; a zero, with or without its minus, stores as
+// zero. Anything else lies within 10^-7 to 10^7.
+ALWAYS_INLINE numbers::SixByteReal storeQuickReal(const QuickReal& real) {
+    if (real.digits == 0) return numbers::SixByteReal{};
+    long double value = static_cast<long double>(real.digits);
+    if (real.decimals != 0) value /= numbers::powerOfTen(real.decimals);
+    return numbers::toSixByteRealWithinRange(value);
+}
+
+// The record's tokens straight from the buffer: the id and `count` angle
+// parts, each as the scanners would read it. Returns where the last one
+// ends, or nullptr when any of them is not for the fast path.
+template <int count>
+ALWAYS_INLINE const char* quickTokens(const char* p, std::int32_t& id, QuickReal (&parts)[count]) {
+    p = quickInteger(skipInBuffer(p), id);
+    for (int i = 0; i < count && p; ++i) p = quickReal(skipInBuffer(p), parts[i]);
+    return p;
+}
+
+// A part's stored value as a long double, exact, without the six-byte form
+// in between: a whole number (below 10^7) is stored exactly; any other goes
+// through the store rule's rounding on its extended bits, which keeps the 40
+// leading bits and so gives a value that the 64-bit significand holds.
+ALWAYS_INLINE long double storedMagnitude(const QuickReal& part) {
+    const std::int64_t magnitude = part.digits < 0 ? -part.digits : part.digits;
+    if (part.decimals == 0) return static_cast<long double>(magnitude);
+    const long double value = static_cast<long double>(magnitude) / numbers::powerOfTen(part.decimals);
+    if (magnitude == 0) return 0.0L;
+    return numbers::toSixByteRealWithinRange(value).toLongDouble();
+}
+
+// composeAngle for parts read by the fast path: the same sums in the same
+// order. The magnitude is zero or lies within 10^-7 / 3600 to about 10^7, so
+// the store needs no tests for the ends of the range.
+template <int perAngle>
+ALWAYS_INLINE numbers::SixByteReal composeQuickly(const QuickReal* parts) {
+    long double magnitude = storedMagnitude(parts[0]) + storedMagnitude(parts[1]) / 60.0L;
+    bool minus = parts[0].minus || parts[1].minus;
+    if constexpr (perAngle == 3) {
+        magnitude = magnitude + storedMagnitude(parts[2]) / 3600.0L;
+        minus = minus || parts[2].minus;
+    }
+    if (magnitude == 0) return numbers::SixByteReal{};
+    return numbers::toSixByteRealWithinRange(minus ? -magnitude : magnitude);
+}
+
+}  // namespace
 
 std::int32_t SourceReader::readInteger() {
     expectToken();
@@ -325,7 +521,33 @@ numbers::SixByteReal SourceReader::composeAngle(const AngleParts& parts, AngleFo
 numbers::SourceRecord SourceReader::readRecord(AngleForm form) {
     skipSeparators();
     record_ = placeHere();
+    switch (form) {
+    case AngleForm::DecimalDegrees: return readRecordIn<1>();
+    case AngleForm::DegreesDecimalMinutes: return readRecordIn<2>();
+    case AngleForm::DegreesMinutesSeconds: break;
+    }
+    return readRecordIn<3>();
+}
+
+template <int perAngle>
+numbers::SourceRecord SourceReader::readRecordIn() {
+    constexpr AngleForm form = perAngle == 1   ? AngleForm::DecimalDegrees
+                               : perAngle == 2 ? AngleForm::DegreesDecimalMinutes
+                                               : AngleForm::DegreesMinutesSeconds;
     numbers::SourceRecord record;
+    QuickReal parts[2 * perAngle];
+    if (const char* end = quickTokens(pos_, record.id, parts)) {
+        pos_ = end;
+        skipLine();
+        if constexpr (perAngle == 1) {
+            record.lat = storeQuickReal(parts[0]);
+            record.lon = storeQuickReal(parts[1]);
+        } else {
+            record.lat = composeQuickly<perAngle>(parts);
+            record.lon = composeQuickly<perAngle>(parts + perAngle);
+        }
+        return record;
+    }
     record.id = readInteger();
     const AngleParts lat = readAngleParts(form);
     const AngleParts lon = readAngleParts(form);

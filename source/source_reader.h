@@ -138,6 +138,15 @@ private:
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;
+    // After what was read comes kStop, a byte that ends no token and starts
+    // none, and then room enough that eight bytes can be looked at wherever
+    // a token starts.
+    static constexpr char kStop = 'X';
+    static constexpr std::size_t kTailRoom = 1 + 8;
+
+    // readRecord in each form: the fast path, or the tokens one by one.
+    template <int perAngle>
+    numbers::SourceRecord readRecordIn();
 
     std::unique_ptr<char[]> buffer_;
     const char* pos_ = nullptr;

@@ -3,6 +3,7 @@
 // at once) must give the very bytes of the plain step-by-step rules, on large
 // random input.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/run_error.h"
 #include "kml/document_writer.h"
 #include "numbers/number_text.h"
 #include "support/recording_sink.h"
@@ -95,6 +97,146 @@ TEST(FastPaths, IntegerTextsEqualTheLibrarys) {
         ASSERT_EQ(std::string(text, numbers::formatInteger(text, value)), std::to_string(value));
 }
 
+
+// ---- the reader's tokens read straight from the buffer.
+
+// What reading one record gave: the record and where it began, or the
+// error it stopped with and the place the error names.
+struct Outcome {
+    bool read = false;
+    std::int32_t id = 0;
+    std::uint64_t lat = 0, lon = 0;
+    std::uint64_t line = 0, taken = 0;
+    int code = 0;
+    errors::FailSite site{};
+    std::uint64_t placeLine = 0, placeColumn = 0;
+    std::string placeBytes;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form) {
+    Outcome o;
+    try {
+        const numbers::SourceRecord r = reader.readRecord(form);
+        o = Outcome{true, r.id, r.lat.packed(), r.lon.packed(), reader.recordLine(), reader.bytesTaken()};
+    } catch (const errors::RunError& e) {
+        const source::SourceReader::TokenPlace place = reader.lastTokenPlace();
+        o.code = e.code;
+        o.site = e.site;
+        o.placeLine = place.line;
+        o.placeColumn = place.column;
+        o.placeBytes = std::string(place.bytes());
+    }
+    return o;
+}
+
+// Random tokens of every shape the fast paths take or must leave: signs,
+// leading zeros, digit counts around 10 and 19, points, exponents,
+// hexadecimal, bytes that break the syntax, and each kind of byte that ends
+// a token (Ctrl+Z among them).
+std::string randomToken(std::mt19937_64& random, bool integer) {
+    auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    auto digits = [&](int count) {
+        std::string d;
+        for (int i = 0; i < count; ++i) d += char('0' + random() % 10);
+        return d;
+    };
+    std::string t;
+    if (chance(30)) t += chance(70) ? '-' : '+';
+    if (integer) {
+        static const char* const kEdges[] = {"2147483647", "2147483648", "4294967296", "9999999999",
+                                             "0000000002147483647", "0", "$7FFFFFFF", "$1F",
+                                             "18446744073709551623"};  // 2^64 + 7
+        if (chance(15)) t += kEdges[random() % std::size(kEdges)];
+        else t += digits(int(random() % 13));
+    } else {
+        static const char* const kEdges[] = {"9999999999999999999", "18446744073709551615",
+                                             "1844674407370955161", "18446744073709551616",
+                                             "0.000000000000000001", "1234567890.123456789", "."};
+        if (chance(10)) {
+            t += kEdges[random() % std::size(kEdges)];
+        } else {
+            const int lengths[] = {0, 1, 2, 3, 8, 9, 10, 11, 18, 19, 20, 21, 25};
+            t += std::string(chance(10) ? std::size_t(random() % 4) : 0, '0');
+            t += digits(lengths[random() % std::size(lengths)] / (chance(50) ? 1 : 3));
+            if (chance(80)) t += '.' + digits(lengths[random() % std::size(lengths)] / (chance(50) ? 1 : 3));
+        }
+        if (chance(5)) t += (chance(50) ? "E" : "e-") + std::to_string(random() % 40);
+    }
+    if (chance(3)) t.insert(random() % (t.size() + 1), 1, "x,.$+"[random() % 5]);
+    static const char kEnds[] = {' ', '\t', '\r', '\n', '\x01', '\x1a', ' '};
+    return t + kEnds[random() % std::size(kEnds)];
+}
+
+// Records in every form, the angles' parts drawn as lists write them (whole
+// numbers, up to seven decimals, zeros with and without a minus, minus signs
+// on any part), read whole from the buffer and byte by byte in step: the
+// same ids and the same stored angles, record for record.
+TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
+    std::mt19937_64 random(20261226);
+    auto part = [&](std::string& text, int wholeDigits) {
+        if (random() % 4 == 0) text += '-';
+        text += std::to_string(random() % (wholeDigits == 3 ? 181 : 60));
+        if (random() % 3 != 0) {
+            text += '.';
+            const int decimals = int(random() % 8);
+            for (int i = 0; i < decimals; ++i) text += char('0' + random() % 10);
+        }
+    };
+    for (const auto form : {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
+                            source::AngleForm::DegreesMinutesSeconds}) {
+        const int parts = form == source::AngleForm::DecimalDegrees          ? 1
+                          : form == source::AngleForm::DegreesDecimalMinutes ? 2
+                                                                             : 3;
+        std::string list;
+        constexpr int kRecords = 400'000;
+        for (int r = 0; r < kRecords; ++r) {
+            list += std::to_string(int(random() % 3'000'000) - 1'000'000);
+            for (int angle = 0; angle < 2; ++angle)
+                for (int i = 0; i < parts; ++i) {
+                    // Now and then a record goes on on the next line.
+                    list += random() % 64 == 0 ? "\n" : random() % 8 == 0 ? " \t" : " ";
+                    part(list, i == 0 ? 3 : 2);
+                }
+            list += (random() % 2) ? "\r\n" : "\n";
+        }
+        source::SourceReader whole, byByte;
+        testing_support::openText(whole, list);
+        testing_support::openText(byByte, list, 1);
+        for (int r = 0; r < kRecords; ++r) {
+            ASSERT_FALSE(whole.atEndOfRecords());
+            ASSERT_FALSE(byByte.atEndOfRecords());
+            const Outcome a = outcomeOf(whole, form);
+            ASSERT_TRUE(a.read) << "record " << r << " in form " << parts;
+            ASSERT_EQ(a, outcomeOf(byByte, form)) << "record " << r << " in form " << parts << ": packed "
+                                                  << std::hex << a.lat << " " << a.lon;
+        }
+        EXPECT_TRUE(whole.atEndOfRecords());
+    }
+}
+
+// Each token read three ways in a record of its own, first as the id and
+// then as the latitude: whole in one piece (the fast path), one byte at a
+// time (every token through its scanner), and in a piece that ends with the
+// token (the fast path must hand over at the buffer's end). All three give
+// the same record, or the same error at the same place.
+TEST(FastPaths, TokensReadStraightFromTheBufferEqualTheScanners) {
+    std::mt19937_64 random(20261224);
+    source::SourceReader whole, byByte, cut;
+    for (int i = 0; i < 2'000'000; ++i) {
+        const bool integer = i % 3 == 0;
+        const std::string token = randomToken(random, integer);
+        const std::string head = integer ? "" : "7 ";
+        const std::string text = head + token + (integer ? "1 2\n" : "3\n");
+        testing_support::openText(whole, text);
+        testing_support::openText(byByte, text, 1);
+        testing_support::openText(cut, text, std::max<std::size_t>(1, head.size() + token.size() - 1));
+        const Outcome a = outcomeOf(whole, source::AngleForm::DecimalDegrees);
+        ASSERT_EQ(a, outcomeOf(byByte, source::AngleForm::DecimalDegrees))
+            << "\"" << token << "\" in one piece and byte by byte";
+        ASSERT_EQ(a, outcomeOf(cut, source::AngleForm::DecimalDegrees)) << "\"" << token << "\" cut at its end";
+    }
+}
 
 // A random list whose tokens vary in length, sign, point, exponent and
 // separators, with long digit runs, in all three forms' shapes.
