@@ -23,7 +23,7 @@ class SilentDevice : public console::ConsoleDevice {
 public:
     void open(std::u32string_view) override {}
     void draw(console::Screen& screen, int) override { screen.takeChangedRows(); }
-    console::InputEvent next(bool) override { return {}; }
+    console::InputEvent next(Wait) override { return {}; }
     void setTitle(std::u32string_view) override {}
     void showReport(std::u32string_view) override {}
     void close() override {}
