@@ -215,7 +215,7 @@ bool SourceReader::supplyStart() {
     return pos_ != end_;
 }
 
-void SourceReader::skipSeparators() {
+void SourceReader::skipSeparatorsOnward() {
     for (;;) {
         if (pos_ == end_ && !refill()) return;
         const unsigned char c = static_cast<unsigned char>(*pos_);
@@ -223,11 +223,6 @@ void SourceReader::skipSeparators() {
         ++pos_;
         if (c == '\n' || c == '\r') lineEnded(c);
     }
-}
-
-bool SourceReader::atEndOfRecords() {
-    skipSeparators();
-    return peek() < 0;
 }
 
 void SourceReader::skipLine() {

@@ -41,7 +41,10 @@ public:
     void openSupplier(std::unique_ptr<ByteSupplier> supplier);
 
     // True when nothing but separators remains before end of data.
-    bool atEndOfRecords();
+    bool atEndOfRecords() {
+        skipSeparators();
+        return peek() < 0;
+    }
 
     // Reads one record in the given form and skips the rest of its line.
     // A missing token (end of data inside the record) stops with 106.
@@ -95,7 +98,12 @@ private:
     void advance() { ++pos_; }
     bool refill();
     bool supplyStart();  // the first bytes, after a byte order mark
-    void skipSeparators();
+    // Nothing to pass when a token starts here, as after most line ends.
+    void skipSeparators() {
+        if (pos_ != end_ && static_cast<unsigned char>(*pos_) > ' ') return;
+        skipSeparatorsOnward();
+    }
+    void skipSeparatorsOnward();
     void expectToken();
     [[noreturn]] void failInToken(errors::FailSite site);
 
