@@ -151,6 +151,13 @@ inline SixByteReal toSixByteReal(long double value, errors::FailSite site) {
     return detail::pack(kept, p.top);
 }
 
+// The same rule for a value given as its 64-bit significand (the leading
+// bit set), the power of two of that bit and its sign, known to lie from
+// 2^-128 up to below 2^126.
+inline SixByteReal storeSignificand(std::uint64_t significand, int exponent, bool negative) {
+    return detail::pack(detail::keepFortyBits(significand, exponent), std::uint16_t(negative ? 0x8000 : 0));
+}
+
 // The same rule for a value known to be nonzero, with a magnitude from
 // 2^-128 up to below 2^126, where none of the tests for the ends of the
 // range can apply: a reader's fast path, whose values lie within 10^-7 to

@@ -13,6 +13,7 @@
 #include "errors/run_error.h"
 #include "numbers/decimal_token.h"
 #include "numbers/powers_of_ten.h"
+#include "numbers/quotient_bits.h"
 
 namespace source {
 
@@ -417,11 +418,33 @@ ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
 // by the exact power of ten, rounded once. The sign goes first here, which
 // rounds to the same magnitude; a zero, with or without its minus, stores as
 // zero. Anything else lies within 10^-7 to 10^7.
+ALWAYS_INLINE numbers::SixByteReal storeByDivision(std::uint64_t magnitude, int decimals, bool minus) {
+    long double value = static_cast<long double>(magnitude) / numbers::powerOfTen(decimals);
+    return numbers::toSixByteRealWithinRange(minus ? -value : value);
+}
+
+// The same stored value from the quotient's leading bits on integers
+// (numbers/quotient_bits.h): they are the first 64 bits of the exact
+// quotient or up to two units above, and rounded to 64 bits the quotient is
+// one of those or one more. The store rule keeps the 41 leading bits of the
+// rounded value only: when the 23 bits below them are from 2 to 2^23 - 2,
+// every candidate shares them, and the bits give the stored value. Otherwise
+// (about one quotient in two million) the division decides.
+ALWAYS_INLINE numbers::SixByteReal storeQuickly(std::uint64_t magnitude, int decimals, bool minus) {
+    if (decimals == 0) {
+        // A whole number below 2^47 is its own significand.
+        const int length = 64 - __builtin_clzll(magnitude);
+        return numbers::storeSignificand(magnitude << (64 - length), length - 1, minus);
+    }
+    const numbers::QuotientBits q = numbers::quotientByPowerOfTen(magnitude, decimals);
+    const std::uint64_t below = q.bits & 0x7FFFFF;
+    if (below < 2 || below > 0x7FFFFE) return storeByDivision(magnitude, decimals, minus);
+    return numbers::storeSignificand(q.bits, q.exponent, minus);
+}
+
 ALWAYS_INLINE numbers::SixByteReal storeQuickReal(const QuickReal& real) {
     if (real.digits == 0) return numbers::SixByteReal{};
-    long double value = static_cast<long double>(real.digits);
-    if (real.decimals != 0) value /= numbers::powerOfTen(real.decimals);
-    return numbers::toSixByteRealWithinRange(value);
+    return storeQuickly(std::uint64_t(real.digits < 0 ? -real.digits : real.digits), real.decimals, real.minus);
 }
 
 // The record's tokens straight from the buffer: the id and `count` angle
@@ -434,16 +457,14 @@ ALWAYS_INLINE const char* quickTokens(const char* p, std::int32_t& id, QuickReal
     return p;
 }
 
-// A part's stored value as a long double, exact, without the six-byte form
-// in between: a whole number (below 10^7) is stored exactly; any other goes
-// through the store rule's rounding on its extended bits, which keeps the 40
-// leading bits and so gives a value that the 64-bit significand holds.
+// A part's stored value as a long double, exact: a whole number (below
+// 10^7) is stored exactly; any other goes through the store rule, whose 40
+// bits the 64-bit significand holds.
 ALWAYS_INLINE long double storedMagnitude(const QuickReal& part) {
     const std::int64_t magnitude = part.digits < 0 ? -part.digits : part.digits;
     if (part.decimals == 0) return static_cast<long double>(magnitude);
-    const long double value = static_cast<long double>(magnitude) / numbers::powerOfTen(part.decimals);
     if (magnitude == 0) return 0.0L;
-    return numbers::toSixByteRealWithinRange(value).toLongDouble();
+    return storeQuickly(std::uint64_t(magnitude), part.decimals, false).toLongDouble();
 }
 
 // composeAngle for parts read by the fast path: the same sums in the same

@@ -118,7 +118,12 @@ Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form) {
     Outcome o;
     try {
         const numbers::SourceRecord r = reader.readRecord(form);
-        o = Outcome{true, r.id, r.lat.packed(), r.lon.packed(), reader.recordLine(), reader.bytesTaken()};
+        o.read = true;
+        o.id = r.id;
+        o.lat = r.lat.packed();
+        o.lon = r.lon.packed();
+        o.line = reader.recordLine();
+        o.taken = reader.bytesTaken();
     } catch (const errors::RunError& e) {
         const source::SourceReader::TokenPlace place = reader.lastTokenPlace();
         o.code = e.code;
@@ -213,6 +218,50 @@ TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
         }
         EXPECT_TRUE(whole.atEndOfRecords());
     }
+}
+
+// The quotients the fast path hands to the division: those whose first 64
+// bits end, in the 23 bits the store rule does not keep, within a few units
+// of all ones or all zeros, where rounding to 64 bits may carry into the
+// kept bits. Found by scanning digit integers with each count of decimals and
+// working out the quotient's bits exactly; each is read as a latitude
+// straight from the buffer and byte by byte.
+TEST(FastPaths, QuotientsAtTheStoreRulesEdgeEqualTheScanners) {
+    std::mt19937_64 random(20261227);
+    int found = 0, edge = 0;
+    source::SourceReader whole, byByte;
+    for (int decimals = 1; decimals <= 7; ++decimals) {
+        std::uint64_t power = 1;
+        for (int i = 0; i < decimals; ++i) power *= 10;
+        // Up to seven digits before the point and `decimals` after it.
+        const std::uint64_t largest = 10'000'000 * power;
+        const std::uint64_t start = random() % (largest - 4'000'000);
+        for (std::uint64_t digits = start; digits < start + 3'000'000; ++digits) {
+            if (digits == 0) continue;
+            // The quotient's first 64 bits, exactly: digits * 2^64 / 10^k,
+            // its leading bit brought to the top.
+            unsigned __int128 q = ((unsigned __int128)digits << 64) / power;
+            int length = 0;
+            for (unsigned __int128 t = q; t != 0; t >>= 1) ++length;
+            const std::uint64_t first = std::uint64_t(length > 64 ? q >> (length - 64) : q << (64 - length));
+            const std::uint64_t below = first & 0x7FFFFF;
+            if (below > 8 && below < 0x7FFFF7) continue;
+            ++found;
+            edge += below <= 1 || below >= 0x7FFFFE;
+            std::string text = std::to_string(digits);
+            if (text.size() <= std::size_t(decimals)) text.insert(0, std::size_t(decimals) + 1 - text.size(), '0');
+            text.insert(text.size() - std::size_t(decimals), 1, '.');
+            const std::string list = "7 " + std::string(random() % 2 ? "-" : "") + text + " 1\n";
+            testing_support::openText(whole, list);
+            testing_support::openText(byByte, list, 1);
+            ASSERT_EQ(outcomeOf(whole, source::AngleForm::DecimalDegrees),
+                      outcomeOf(byByte, source::AngleForm::DecimalDegrees))
+                << list;
+        }
+    }
+    // Without enough of them the test would prove nothing.
+    EXPECT_GE(found, 20);
+    EXPECT_GE(edge, 3) << "quotients where the division decides";
 }
 
 // Each token read three ways in a record of its own, first as the id and
