@@ -154,8 +154,7 @@ void Console::close() {
     open_ = false;
 }
 
-void Console::afterWrite() {
-    if (++writesSinceClock_ < kWritesPerClockLook) return;
+void Console::lookAtClock() {
     writesSinceClock_ = 0;
     if (clock_.now() - lastRefresh_ < kRefreshInterval) return;
     refresh();

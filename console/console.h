@@ -45,6 +45,12 @@ public:
     void moveCursor(int column, int row) { screen_.moveCursor(column, row); }
     void write(std::u32string_view text);
     void write(std::string_view asciiOrUtf8);  // decoded as UTF-8
+    // One character, as write of a text of one: the running count's usual
+    // step, which must cost next to nothing per record.
+    void writeCharacter(char32_t c) {
+        screen_.write(c);
+        afterWrite();
+    }
     void lineBreak();
 
     // Collects typed characters until Enter (carriage return, or line feed,
@@ -109,7 +115,12 @@ public:
 private:
     enum class LineEnd { Enter, EnterOrCtrlZ };
     ListLine readLineEndedBy(LineEnd ends);
-    void afterWrite();       // refreshes at most ~30 times a second, looks at input
+    // Refreshes at most ~30 times a second and looks at input; the clock is
+    // read only every kWritesPerClockLook writes.
+    void afterWrite() {
+        if (++writesSinceClock_ >= kWritesPerClockLook) lookAtClock();
+    }
+    void lookAtClock();
     void refresh();          // draws and takes pending input into the buffer
     void draw();             // shows the screen model on the device
     void takePending();      // moves pending device input into the buffer

@@ -35,7 +35,7 @@ public:
                 // The last digit alone, nine times in ten.
                 ++last;
                 console_.moveCursor(lastColumn_, dialogue::kCountRow);
-                console_.write(std::u32string_view(&last, 1));
+                console_.writeCharacter(last);
             } else {
                 stepDigits();
             }
