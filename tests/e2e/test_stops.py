@@ -41,10 +41,7 @@ class StopTest(TerminalTestCase):
                 with self.case(moment=moment, way=way):
                     run = self.run_to(moment)
                     title = run.title()
-                    if way == "Ctrl+C":
-                        run.press("C-c")
-                    else:
-                        run.send_signal(signal.SIGINT)
+                    run.stop(way)
                     run.wait_for_title("(Inactive %s)" % title)
                     # The break keys no longer do anything; the window stays.
                     run.press("C-c")

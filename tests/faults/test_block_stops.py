@@ -267,10 +267,7 @@ class BlockStopTest(FaultTestCase):
                         and int(run.row(expected.COUNT_ROW)[len(count_row):] or 0) > 2000,
                         lambda: "waiting for a few blocks of the conversion\n" + run.describe())
                     title = run.title()
-                    if way == "Ctrl+C":
-                        run.press("C-c")
-                    else:
-                        run.send_signal(signal.SIGINT)
+                    run.stop(way)
                     run.wait_for_title("(Inactive %s)" % title)
                     count = int(run.row(expected.COUNT_ROW)[len(count_row):])
                     run.type_text("q")
@@ -305,12 +302,7 @@ class BlockStopTest(FaultTestCase):
                             os.write(feed, content)
                             run.wait_for_row(expected.COUNT_ROW, " " * (expected.COUNT_COLUMN - 1)
                                              + expected.COUNT_LABELS[program] + str(len(points)))
-                            if way == "Ctrl+C":
-                                run.press("C-c")
-                            elif way == "hang-up":
-                                run.hang_up()
-                            else:
-                                run.send_signal(getattr(signal, way))
+                            run.stop(way)
                             if way in ("SIGINT", "Ctrl+C"):
                                 run.wait_for_title("(Inactive %s)" % os.path.realpath(run.program))
                                 run.type_text("q")

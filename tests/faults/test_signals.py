@@ -25,10 +25,7 @@ QUIET_SECONDS = 0.5
 class SignalTest(FaultTestCase):
 
     def deliver(self, run, way):
-        if way == "Ctrl+C":
-            run.press("C-c")
-        else:
-            run.send_signal(getattr(signal, way))
+        run.stop(way)
 
     def assertBreakLeavesInactiveWindow(self, run, title):
         """After a break: the inactive title, no effect of further breaks,

@@ -8,7 +8,6 @@ blocks made before the stop and nothing else."""
 
 import fcntl
 import os
-import signal
 import termios
 import threading
 import time
@@ -112,12 +111,7 @@ class WaitStopTest(FaultTestCase):
         """Stops the run `way` and returns how long it took to be seen."""
         title = run.title()
         started = time.monotonic()
-        if way == "Ctrl+C":
-            run.press("C-c")
-        elif way == "terminal closed":
-            run.hang_up()
-        else:
-            run.send_signal(getattr(signal, way))
+        run.stop(way)
         if way in ("Ctrl+C", "SIGINT"):
             run.wait_for_title("(Inactive %s)" % title)
             seen = time.monotonic() - started

@@ -274,6 +274,17 @@ class TerminalRun:
     def send_signal(self, signum):
         os.kill(self.program_pid(), signum)
 
+    def stop(self, way):
+        """Stops the run as a user or the system would: "Ctrl+C" typed, the
+        window closed ("hang-up", "terminal closed"), or a signal by its
+        name ("SIGINT", "SIGTERM", ...)."""
+        if way == "Ctrl+C":
+            self.press("C-c")
+        elif way in ("hang-up", "terminal closed"):
+            self.hang_up()
+        else:
+            self.send_signal(getattr(signal, way))
+
     def finish(self):
         """Ends whatever is left of the run: the program (if a test failed
         with it still running) and the tmux server."""
