@@ -39,13 +39,18 @@ class Completion(unittest.TestCase):
         self.wait_for_prompt()
 
     def tmux(self, *arguments):
+        # The pane's command runs through /bin/sh, whatever login shell the
+        # user has (a system account's may refuse every login).
         return subprocess.run(["tmux", "-S", self.socket] + list(arguments), capture_output=True, text=True,
-                              timeout=support.TIMEOUT).stdout
+                              env=dict(os.environ, SHELL="/bin/sh"), timeout=support.TIMEOUT).stdout
 
     def last_line(self):
         """The line the cursor is on, up to the cursor: a completed word is
         followed by the blank that bash adds after it."""
-        x, y = (int(n) for n in self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split())
+        cursor = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
+        if len(cursor) != 2:
+            return ""  # the pane is not there yet
+        x, y = (int(n) for n in cursor)
         lines = self.tmux("capture-pane", "-p", "-N").split("\n")
         return lines[y][:x] if y < len(lines) else ""
 
