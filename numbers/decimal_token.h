@@ -45,7 +45,6 @@ public:
     // complement, so "$FFFFFFFF" and "-1" are both -1, while the decimal
     // text of -2^31 does not fit.
     bool finish(std::int32_t& value) const;
-    bool failed() const { return phase_ == Phase::Broken; }
 
 private:
     enum class Phase : std::uint8_t { Sign, First, Hex, Decimal, Broken };
@@ -59,7 +58,6 @@ class RealTokenScanner {
 public:
     const char* scan(const char* p, const char* end);
     bool finish(DecimalText& text) const;
-    bool failed() const { return phase_ == Phase::Broken || exponent_.failed(); }
 
 private:
     enum class Phase : std::uint8_t { Sign, Whole, Fraction, AfterMantissa, Exponent, Broken };
