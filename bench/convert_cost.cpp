@@ -14,8 +14,8 @@
 #include <string>
 
 #include "errors/run_error.h"
-#include "kml/document_writer.h"
-#include "kml/text_output.h"
+#include "documents/document_writer.h"
+#include "documents/text_output.h"
 #include "run/convert_list.h"
 #include "source/source_reader.h"
 
@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
     const source::AngleForm form = key == 1   ? source::AngleForm::DecimalDegrees
                                    : key == 2 ? source::AngleForm::DegreesDecimalMinutes
                                               : source::AngleForm::DegreesMinutesSeconds;
-    const kml::PlacemarkDocument points;
-    const kml::LineStringDocument line;
-    const kml::DocumentWriter& document =
-        std::strcmp(argv[3], "tracesmith") == 0 ? static_cast<const kml::DocumentWriter&>(line) : points;
+    const documents::PlacemarkDocument points;
+    const documents::LineStringDocument line;
+    const documents::DocumentWriter& document =
+        std::strcmp(argv[3], "tracesmith") == 0 ? static_cast<const documents::DocumentWriter&>(line) : points;
     try {
         source::SourceReader list;
         list.open(argv[1]);
-        kml::TextOutput result;
+        documents::TextOutput result;
         result.create(argv[4]);
         Counting counting;
         run::convertList(list, form, result, document, counting);

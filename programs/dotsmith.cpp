@@ -1,8 +1,8 @@
 // dotsmith: a KML placemark with a point for every record of a coordinate list.
-#include "run/conversion_run.h"
-#include "kml/document_writer.h"
+#include "dialogue/conversion_run.h"
+#include "documents/document_writer.h"
 
 int main(int argc, char** argv) {
-    const kml::PlacemarkDocument document;
-    run::runProgram(argc, argv, document, U"Брой точки: ");
+    const documents::PlacemarkDocument document;
+    dialogue::runProgram(argc, argv, document, U"Брой точки: ");
 }

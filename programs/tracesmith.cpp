@@ -1,8 +1,8 @@
 // tracesmith: one KML line string through all records of a coordinate list.
-#include "run/conversion_run.h"
-#include "kml/document_writer.h"
+#include "dialogue/conversion_run.h"
+#include "documents/document_writer.h"
 
 int main(int argc, char** argv) {
-    const kml::LineStringDocument document;
-    run::runProgram(argc, argv, document, U"Брой върхове: ");
+    const documents::LineStringDocument document;
+    dialogue::runProgram(argc, argv, document, U"Брой върхове: ");
 }

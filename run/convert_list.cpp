@@ -2,8 +2,8 @@
 
 namespace run {
 
-std::int32_t convertList(source::SourceReader& list, source::AngleForm form, kml::TextOutput& result,
-                         const kml::DocumentWriter& document, ConversionObserver& observer) {
+std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer) {
     std::int32_t count = 0;
     try {
         document.writeHeader(result);

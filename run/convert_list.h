@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kml/document_writer.h"
-#include "kml/text_output.h"
+#include "documents/document_writer.h"
+#include "documents/text_output.h"
 #include "numbers/source_record.h"
 #include "source/angle_form.h"
 #include "source/source_reader.h"
@@ -25,7 +25,7 @@ public:
 // Converts the whole list and returns the count; failures stop with a
 // RunError, the document then without its tail. A list with no record gives
 // none: the loop tests for the end before each record.
-std::int32_t convertList(source::SourceReader& list, source::AngleForm form, kml::TextOutput& result,
-                         const kml::DocumentWriter& document, ConversionObserver& observer);
+std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer);
 
 }  // namespace run

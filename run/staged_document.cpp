@@ -76,7 +76,7 @@ void refuseDocumentThatIsList(const source::SourceReader& list, const std::strin
 
 StagedDocument::~StagedDocument() { removeTemporary(); }
 
-void StagedDocument::create(kml::TextOutput& output, const std::string& name, os::Waiting* waiting) {
+void StagedDocument::create(documents::TextOutput& output, const std::string& name, os::Waiting* waiting) {
     if (name.empty()) {
         output.create(name, waiting);
         return;
@@ -111,7 +111,7 @@ void StagedDocument::create(kml::TextOutput& output, const std::string& name, os
     failToCreate(EEXIST, name);
 }
 
-void StagedDocument::finish(kml::TextOutput& output) {
+void StagedDocument::finish(documents::TextOutput& output) {
     output.close();
     if (temporary_.empty()) return;
     if (rename(temporary_.c_str(), target_.c_str()) != 0)

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "kml/text_output.h"
+#include "documents/text_output.h"
 #include "os/waiting.h"
 #include "source/source_reader.h"
 
@@ -36,11 +36,11 @@ public:
     // result-create site.
     // A document that is standard output, a device or a pipe is written to
     // directly, waiting through `waiting` when it is a pipe.
-    void create(kml::TextOutput& output, const std::string& name, os::Waiting* waiting = nullptr);
+    void create(documents::TextOutput& output, const std::string& name, os::Waiting* waiting = nullptr);
 
     // Closes `output` and puts the document in place. A failed rename is a
     // failure to close the document.
-    void finish(kml::TextOutput& output);
+    void finish(documents::TextOutput& output);
 
     // The new file's name while it exists; empty otherwise.
     const std::string& temporaryName() const { return temporary_; }

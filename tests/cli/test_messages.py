@@ -86,7 +86,7 @@ class Catalogue(CommandLineTestCase):
         if not xgettext or not msgcmp:
             self.skipTest("xgettext or msgcmp is missing (package gettext)")
         fresh = self.path("fresh.pot")
-        sources = sorted(os.path.join("run", name) for name in os.listdir(os.path.join(SOURCE, "run"))
+        sources = sorted(os.path.join("command_line", name) for name in os.listdir(os.path.join(SOURCE, "command_line"))
                          if name.endswith(".cpp"))
         subprocess.run([xgettext, "--language=C++", "--from-code=UTF-8", "--keyword=tr", "--keyword=trPlural:1,2",
                         "--output=" + fresh] + sources, cwd=SOURCE, check=True)

@@ -50,10 +50,10 @@ TEST_F(StagedDocumentTest, TheDocumentAppearsOnlyWhenComplete) {
     const std::string name = dir_.file("points.kml");
     writeFile(name, "the document of an earlier run");
     // Enough that one batch of blocks goes out before the end.
-    const std::string text(2 * kml::TextOutput::kBatch + 300, 'k');
+    const std::string text(2 * documents::TextOutput::kBatch + 300, 'k');
     {
         run::StagedDocument staged;
-        kml::TextOutput output;
+        documents::TextOutput output;
         staged.create(output, name);
         const std::string temporary = staged.temporaryName();
         ASSERT_FALSE(temporary.empty());
@@ -61,7 +61,7 @@ TEST_F(StagedDocumentTest, TheDocumentAppearsOnlyWhenComplete) {
         output.write(text);
         // Written out in part: still not the document, which is as it was.
         EXPECT_EQ(readAll(name), "the document of an earlier run");
-        EXPECT_EQ(readAll(temporary), text.substr(0, kml::TextOutput::kBatch));
+        EXPECT_EQ(readAll(temporary), text.substr(0, documents::TextOutput::kBatch));
         staged.finish(output);
         EXPECT_TRUE(staged.temporaryName().empty());
     }
@@ -74,7 +74,7 @@ TEST_F(StagedDocumentTest, AFailureBeforeTheEndLeavesTheEarlierDocumentAndNoNewF
     writeFile(name, "earlier");
     {
         run::StagedDocument staged;
-        kml::TextOutput output;
+        documents::TextOutput output;
         staged.create(output, name);
         for (int line = 0; line < 10; ++line) output.write(std::string(99, 'x') + "\n");
         // The run stops here with an error: neither finish nor close.
@@ -85,7 +85,7 @@ TEST_F(StagedDocumentTest, AFailureBeforeTheEndLeavesTheEarlierDocumentAndNoNewF
     // A document that did not exist stays absent.
     {
         run::StagedDocument staged;
-        kml::TextOutput output;
+        documents::TextOutput output;
         staged.create(output, dir_.file("new.kml"));
         output.write("head");
     }
@@ -96,7 +96,7 @@ TEST_F(StagedDocumentTest, TheNewFileHasTheModeACreatedFileGets) {
     const mode_t previous = umask(027);
     {
         run::StagedDocument staged;
-        kml::TextOutput output;
+        documents::TextOutput output;
         staged.create(output, dir_.file("a.kml"));
         staged.finish(output);
     }
@@ -106,7 +106,7 @@ TEST_F(StagedDocumentTest, TheNewFileHasTheModeACreatedFileGets) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Not inherited by a program the conversion might start.
     run::StagedDocument staged;
-    kml::TextOutput output;
+    documents::TextOutput output;
     staged.create(output, dir_.file("b.kml"));
     bool closeOnExec = false;
     for (int fd = 3; fd < 64; ++fd) {
@@ -124,7 +124,7 @@ TEST_F(StagedDocumentTest, ALinkedDocumentIsReplacedAtItsTarget) {
     writeFile(dir_.file("real/doc.kml"), "old");
     ASSERT_EQ(symlink("real/doc.kml", dir_.file("link.kml").c_str()), 0);
     run::StagedDocument staged;
-    kml::TextOutput output;
+    documents::TextOutput output;
     staged.create(output, dir_.file("link.kml"));
     output.write("new");
     staged.finish(output);
@@ -136,7 +136,7 @@ TEST_F(StagedDocumentTest, ALinkedDocumentIsReplacedAtItsTarget) {
 
 TEST_F(StagedDocumentTest, ADeviceIsWrittenToNotReplaced) {
     run::StagedDocument staged;
-    kml::TextOutput output;
+    documents::TextOutput output;
     staged.create(output, "/dev/null");
     EXPECT_TRUE(staged.temporaryName().empty());
     output.write("anything");
@@ -157,7 +157,7 @@ TEST_F(StagedDocumentTest, ANameThatCannotBeCreatedFailsAtTheCreation) {
                                            {dir_.file("file/x.kml"), 3},
                                            {dir_.file("folder.kml"), 5}}) {
         run::StagedDocument staged;
-        kml::TextOutput output;
+        documents::TextOutput output;
         const RunError error = caught([&] { staged.create(output, c.name); });
         EXPECT_EQ(error.code, c.code) << c.name;
         EXPECT_EQ(error.site, FailSite::ResultCreate) << c.name;

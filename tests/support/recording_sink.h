@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kml/byte_sink.h"
+#include "documents/byte_sink.h"
 #include "support/temp_dir.h"
 
 namespace output_support {
@@ -25,7 +25,7 @@ struct SinkLog {
     }
 };
 
-class RecordingSink final : public kml::ByteSink {
+class RecordingSink final : public documents::ByteSink {
 public:
     RecordingSink(SinkLog& log, bool immediate) : log_(log), immediate_(immediate) {}
     void put(const char* data, std::size_t size) override { log_.pieces.emplace_back(data, size); }

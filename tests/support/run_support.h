@@ -16,8 +16,8 @@
 
 #include "console/console.h"
 #include "console/utf8.h"
-#include "run/conversion_run.h"
-#include "kml/document_writer.h"
+#include "dialogue/conversion_run.h"
+#include "documents/document_writer.h"
 #include "support/recording_sink.h"
 #include "support/scripted_device.h"
 #include "support/expected_documents.h"
@@ -66,14 +66,14 @@ protected:
     static std::string readFile(const std::string& name) { return output_support::readAll(name); }
     static bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-    int run(const kml::DocumentWriter& document, std::u32string_view label = kPointsLabel,
-            run::ConsoleStreams streams = {}) {
+    int run(const documents::DocumentWriter& document, std::u32string_view label = kPointsLabel,
+            dialogue::ConsoleStreams streams = {}) {
         testing::internal::CaptureStderr();
-        const int code = run::runConversion(console_, document, label, streams);
+        const int code = dialogue::runConversion(console_, document, label, streams);
         errors_ = testing::internal::GetCapturedStderr();
         return code;
     }
-    int runPoints(run::ConsoleStreams streams = {}) { return run(points_, kPointsLabel, streams); }
+    int runPoints(dialogue::ConsoleStreams streams = {}) { return run(points_, kPointsLabel, streams); }
 
     // A row of the console's screen as UTF-8, trailing blanks removed.
     std::string row(int row) const { return rowOf(console_, row); }
@@ -89,8 +89,8 @@ protected:
     console_test::ScriptedDevice device_;
     console::Console console_{device_, std::u32string(kTitle), clock_};
     std::string errors_;  // what the run wrote to standard error
-    const kml::PlacemarkDocument points_{};
-    const kml::LineStringDocument line_{};
+    const documents::PlacemarkDocument points_{};
+    const documents::LineStringDocument line_{};
 };
 
 // The two points 7 (42.5, 23.25) and 8 (42.75, 23.5), and their documents.

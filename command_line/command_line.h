@@ -1,0 +1,67 @@
+#pragma once
+// The programs' arguments, read the way the system's command-line tools read
+// theirs: short options that may be grouped (-qf2), long ones that may be
+// shortened to any unique beginning and take their value after "=" or as the
+// next argument, options and lists in any order, and "--" ending the options.
+// Reading them opens nothing and prints nothing: the result says what to do.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "source/angle_form.h"
+
+namespace command_line {
+
+// The name that stands for standard input as a list, and for standard
+// output as a document.
+inline constexpr std::string_view kStandardStream = "-";
+
+// Convert each list in turn.
+struct ConversionRequest {
+    source::AngleForm form = source::AngleForm::DecimalDegrees;
+    std::optional<std::string> output;  // -o: the one list's document
+    bool quiet = false;                 // -q: no progress line, no warnings
+    std::vector<std::string> lists;
+};
+
+struct HelpRequest {};
+struct VersionRequest {};
+
+// Why the arguments cannot be used; `subject` is what the user wrote that
+// is wrong (an option, a form), empty where there is nothing to quote.
+struct UsageError {
+    enum class Problem {
+        UnknownOption,       // subject: the option as written
+        MissingValue,        // subject: the option that needs a value
+        UnexpectedValue,     // subject: the long option given "=value"
+        BadForm,             // subject: the value given to -f
+        OutputForSeveral,    // -o with more than one list
+        NoList,
+    };
+    Problem problem;
+    std::string subject;
+
+    friend bool operator==(const UsageError&, const UsageError&) = default;
+};
+
+using Command = std::variant<ConversionRequest, HelpRequest, VersionRequest, UsageError>;
+
+// Reads the arguments after the program's name. The first of a help, a
+// version or a usage error met from left to right decides; the checks that
+// need all of them (a list given, -o with one list only) come after.
+Command parseCommandLine(std::span<const char* const> arguments);
+
+// Where a list's document goes without -o: beside the list, its name the
+// list's with the extension (the last "." of the file name and what follows,
+// a leading "." not counting) replaced by ".kml". Standard input's document
+// is standard output.
+std::string documentNameFor(std::string_view listName);
+
+// The document of `listName` under `request`: -o's name when given, else
+// the rule above.
+std::string documentFor(const ConversionRequest& request, std::string_view listName);
+
+}  // namespace command_line

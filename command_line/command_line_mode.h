@@ -1,0 +1,17 @@
+#pragma once
+// The programs run from a script, a Makefile, a scheduler or another program:
+// the lists and options on the command line, no terminal needed or touched,
+// each document complete or absent, every failure one line on standard error
+// that names its place. The conversion is the dialogue's own loop.
+
+#include "documents/document_writer.h"
+
+namespace command_line {
+
+// Reads the arguments (argv[0] is the program's name), converts each list in
+// turn and returns the exit status: 0 when all converted, else the code of
+// the first that failed; 64 for arguments that cannot be used; 255 when
+// stopped by SIGINT, SIGTERM or a hang-up.
+int runCommandLine(int argc, char** argv, const documents::DocumentWriter& document);
+
+}  // namespace command_line

@@ -1,0 +1,96 @@
+#include "command_line/command_line_text.h"
+
+#include "command_line/messages.h"
+
+namespace command_line {
+namespace {
+
+// "--form" from "--form", 'f' from "-f".
+bool isLong(const std::string& option) { return option.size() > 2 && option[1] == '-'; }
+char shortLetter(const std::string& option) { return option.size() > 1 ? option[1] : '?'; }
+
+std::string whatIsWrong(const UsageError& error) {
+    const std::string& subject = error.subject;
+    switch (error.problem) {
+    case UsageError::Problem::UnknownOption:
+        if (isLong(subject)) return formatted(tr("unrecognized option '%s'"), subject.c_str());
+        return formatted(tr("invalid option -- '%c'"), shortLetter(subject));
+    case UsageError::Problem::MissingValue:
+        if (isLong(subject)) return formatted(tr("option '%s' requires an argument"), subject.c_str());
+        return formatted(tr("option requires an argument -- '%c'"), shortLetter(subject));
+    case UsageError::Problem::UnexpectedValue:
+        return formatted(tr("option '%s' doesn't allow an argument"), subject.c_str());
+    case UsageError::Problem::BadForm:
+        return formatted(tr("invalid angle form '%s': the forms are 1, 2 and 3"), subject.c_str());
+    case UsageError::Problem::OutputForSeveral:
+        return tr("-o names the document of one list, and several lists are given");
+    case UsageError::Problem::NoList:
+        return tr("no list given");
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string usageErrorText(const ProgramIdentity& program, const UsageError& error) {
+    const std::string name(program.name);
+    return name + ": " + whatIsWrong(error) + "\n" +
+           formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) +
+           formatted(tr("Try '%s --help' for more information.\n"), name.c_str());
+}
+
+std::string helpText(const ProgramIdentity& program) {
+    const std::string name(program.name);
+    const char* holds = program.lineString
+                            ? tr("Converts each LIST of surveyed points into a KML document holding one\n"
+                                 "line string through the records in list order.\n")
+                            : tr("Converts each LIST of surveyed points into a KML document with a\n"
+                                 "placemark point for every record, named after the record's id.\n");
+    return formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) + holds +
+           formatted(tr("\n"
+                        "Run without arguments, %s asks for the names and the form in its\n"
+                        "dialogue on the terminal.\n"
+                        "\n"
+                        "  -f, --form=N           the angle form of the lists, as the dialogue's keys:\n"
+                        "                           1  id lat lon                       (the default)\n"
+                        "                           2  id latD latM lonD lonM\n"
+                        "                           3  id latD latM latS lonD lonM lonS\n"
+                        "                         1 is decimal degrees, 2 degrees and decimal\n"
+                        "                         minutes, 3 degrees, minutes and decimal seconds\n"
+                        "  -o, --output=DOCUMENT  the document of the one LIST; - is standard output\n"
+                        "  -q, --quiet            no progress line and no warnings\n"
+                        "  -h, --help             show this help and end\n"
+                        "      --version          show the version and end\n"
+                        "\n"
+                        "Without -o, each LIST's document goes beside it, named as the list with its\n"
+                        "extension replaced by .kml (points.txt -> points.kml). LIST - is standard\n"
+                        "input; its document is standard output unless -o names one. A document\n"
+                        "is written whole or not at all; one on standard output keeps what was\n"
+                        "written before a failure.\n"
+                        "\n"
+                        "Exit status (with several lists, the code of the first that failed):\n"
+                        "    0  every list was converted\n"
+                        "    2  file not found\n"
+                        "    3  path not found\n"
+                        "    4  too many open files\n"
+                        "    5  access denied, a folder, or a document that is the list itself\n"
+                        "   64  the arguments cannot be used\n"
+                        "  101  the disk is full, or the file size limit is reached\n"
+                        "  106  a token is not a valid number, or the list ends inside a record\n"
+                        "  205  a number is too large (1.7E38 and beyond)\n"
+                        "  255  stopped by SIGINT, SIGTERM or a hang-up\n"
+                        "other  the system's own error number\n"
+                        "\n"
+                        "Examples:\n"
+                        "  %s -f 2 survey.txt          writes survey.kml\n"
+                        "  for f in lists/*.txt; do %s -q \"$f\" || echo \"$f failed\"; done\n"
+                        "  %%.kml: %%.txt ; %s -q -o $@ $<      a Makefile rule\n"
+                        "  gunzip -c points.txt.gz | %s -f 3 - > points.kml\n"),
+                     name.c_str(), name.c_str(), name.c_str(), name.c_str(), name.c_str());
+}
+
+std::string versionText(const ProgramIdentity& program) {
+    return std::string(program.name) + " (" + COMMAND_LINE_PACKAGE_NAME + ") " + COMMAND_LINE_VERSION + "\n";
+}
+
+}  // namespace command_line

@@ -1,0 +1,156 @@
+#include "command_line/error_line.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+
+#include "command_line/command_line.h"
+#include "command_line/messages.h"
+
+namespace command_line {
+namespace {
+
+using errors::FailSite;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendEscapedByte(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0xF];
+}
+
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// A name keeps its non-ASCII bytes (names in Cyrillic stay readable); only
+// control bytes, which could move the cursor or retitle the terminal, are
+// escaped.
+std::string escapedName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isControl(byte))
+            appendEscapedByte(out, byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// What the system says about an error number in the user's language; for a
+// failure whose number was not kept, the number its code stands for.
+std::string systemMessage(int systemError, int code) {
+    if (systemError == 0) {
+        switch (code) {
+        case 2:
+        case 3: systemError = ENOENT; break;
+        case 4: systemError = EMFILE; break;
+        case 5: systemError = EACCES; break;
+        case errors::kShortWrite: systemError = ENOSPC; break;
+        default: systemError = code; break;
+        }
+    }
+    return std::strerror(systemError);
+}
+
+std::string whatWentWrong(const errors::RunError& error, const FailureDetail& detail) {
+    const std::string list = shownListName(detail.listName);
+    const std::string document = shownDocumentName(detail.documentName);
+    const std::string system = systemMessage(error.systemError, error.code);
+    const std::string token =
+        detail.place ? shownToken(detail.place->firstBytes, detail.place->longer) : std::string();
+    switch (error.site) {
+    case FailSite::SourceOpen: return formatted(tr("cannot open %s: %s"), list.c_str(), system.c_str());
+    case FailSite::SourceRead: return formatted(tr("cannot read %s: %s"), list.c_str(), system.c_str());
+    case FailSite::SourceClose: return formatted(tr("cannot close %s: %s"), list.c_str(), system.c_str());
+    case FailSite::SourceInteger:
+        return formatted(tr("\"%s\" is not an id (a whole number of 32 bits, decimal or $ and hexadecimal)"),
+                         token.c_str());
+    case FailSite::SourceReal: return formatted(tr("\"%s\" is not a number"), token.c_str());
+    case FailSite::SourceStore:
+        return formatted(tr("\"%s\" is too large to hold (1.7E38 and beyond)"), token.c_str());
+    case FailSite::SourceCompose:
+        return formatted(tr("the angle that ends with \"%s\" is too large to hold (1.7E38 and beyond)"),
+                         token.c_str());
+    case FailSite::SourceCutShort: return tr("the list ends inside a record");
+    case FailSite::ResultCreate: return formatted(tr("cannot create %s: %s"), document.c_str(), system.c_str());
+    case FailSite::ResultWrite: return formatted(tr("cannot write %s: %s"), document.c_str(), system.c_str());
+    case FailSite::ResultClose: return formatted(tr("cannot close %s: %s"), document.c_str(), system.c_str());
+    case FailSite::ResultIsSource:
+        return formatted(tr("the document %s is the list itself: it is not written over"), document.c_str());
+    case FailSite::ConsoleDevice: return formatted(tr("the terminal failed: %s"), system.c_str());
+    }
+    return tr("the conversion failed");
+}
+
+}  // namespace
+
+std::string shownToken(std::string_view bytes, bool longer) {
+    // Each byte shows as 1, 2 or 4 characters; a token cut short keeps room
+    // for the three dots after it.
+    constexpr std::string_view kCut = "...";
+    std::string out;
+    std::size_t lastFitting = 0;  // length of `out` up to which a cut token still fits
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (isControl(byte) || byte >= 0x80) {
+            appendEscapedByte(out, byte);
+        } else {
+            if (byte == '\\' || byte == '"') out += '\\';
+            out += char(byte);
+        }
+        if (out.size() <= kShownTokenLimit - kCut.size()) lastFitting = out.size();
+        if (out.size() > kShownTokenLimit) break;
+    }
+    if (!longer && out.size() <= kShownTokenLimit) return out;
+    out.resize(lastFitting);
+    out += kCut;
+    return out;
+}
+
+std::string shownListName(std::string_view listName) {
+    if (listName == kStandardStream) return tr("standard input");
+    return "\"" + escapedName(listName) + "\"";
+}
+
+std::string shownDocumentName(std::string_view documentName) {
+    if (documentName == kStandardStream) return tr("standard output");
+    return "\"" + escapedName(documentName) + "\"";
+}
+
+std::string placeName(std::string_view listName) {
+    return listName == kStandardStream ? std::string(tr("(standard input)")) : escapedName(listName);
+}
+
+std::string placeText(std::string_view listName, std::uint64_t line, std::uint64_t column) {
+    const std::string name = placeName(listName);
+    if (column == 0) return formatted("%s:%" PRIu64, name.c_str(), line);
+    return formatted("%s:%" PRIu64 ":%" PRIu64, name.c_str(), line, column);
+}
+
+bool failedInTheList(FailSite site) {
+    switch (site) {
+    case FailSite::SourceInteger:
+    case FailSite::SourceReal:
+    case FailSite::SourceStore:
+    case FailSite::SourceCompose:
+    case FailSite::SourceCutShort: return true;
+    default: return false;
+    }
+}
+
+std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail) {
+    std::string line(program);
+    line += ": ";
+    if (detail.place) {
+        line += placeText(detail.listName, detail.place->line, detail.place->column);
+        line += ": ";
+    }
+    line += whatWentWrong(error, detail);
+    const auto site = static_cast<std::uint32_t>(error.site);
+    line += formatted(tr(" (runtime error %d at %04X:%04X)"), error.code, unsigned(site >> 16),
+                      unsigned(site & 0xFFFF));
+    return line;
+}
+
+}  // namespace command_line

@@ -1,0 +1,66 @@
+#pragma once
+// The one line on standard error that says why a list was not converted, in
+// the form that editors and build tools parse:
+//
+//   dotsmith: points.txt:17:9: "42,5" is not a number (runtime error 106 at 0001:0011)
+//
+// program, list, line and column of the token (1-based, the column in
+// bytes), what is wrong in plain words, and the code and location of the
+// report. A failure of a file names the file and the system's message.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "errors/run_error.h"
+
+namespace command_line {
+
+// How much of a token is ever shown, in characters after escaping.
+inline constexpr std::size_t kShownTokenLimit = 40;
+
+// Where reading a list stopped: the token being read when it failed (for a
+// list that ends inside a record, the place where it ended and no token).
+struct TokenPlace {
+    std::uint64_t line = 0;    // 1-based
+    std::uint64_t column = 0;  // 1-based, counted in bytes
+    std::string_view firstBytes;  // the token's first bytes, as many as were kept
+    bool longer = false;          // the token goes on past firstBytes
+};
+
+struct FailureDetail {
+    std::string_view listName;      // as given; "-" is standard input
+    std::string_view documentName;  // as given or derived; "-" is standard output
+    std::optional<TokenPlace> place;  // set when the list's reading failed
+};
+
+// The token as it may be shown on a terminal: printable ASCII as it is, a
+// backslash and a quote escaped, every control and non-ASCII byte as \xHH;
+// cut to at most kShownTokenLimit characters, ending in "..." when cut
+// (never inside an escape).
+std::string shownToken(std::string_view bytes, bool longer);
+
+// Whether a failure at `site` lies in the list's contents, so that the
+// reader's place of the token names where.
+bool failedInTheList(errors::FailSite site);
+
+// The whole line, without its line end.
+std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail);
+
+// "points.txt:17:9": the list's name as shown and the place in it; the
+// column is left out when it is 0. Warnings and the dialogue's line on
+// standard error put it in front of what they say.
+std::string placeText(std::string_view listName, std::uint64_t line, std::uint64_t column);
+
+// The list's name in front of a place: control bytes escaped as \xHH,
+// standard input as "(standard input)".
+std::string placeName(std::string_view listName);
+
+// A file's name as messages show it: quoted, control bytes escaped as
+// \xHH; "-" as the standard stream it stands for.
+std::string shownListName(std::string_view listName);
+std::string shownDocumentName(std::string_view documentName);
+
+}  // namespace command_line

@@ -1,0 +1,49 @@
+#pragma once
+// What a careful reader of a list would point out without refusing it: a
+// latitude beyond -90..90 or a longitude beyond -180..180 (most often the
+// columns swapped), and a line string of fewer than two points. Each names
+// its place; at most kShownPerList per list, then how many more there were.
+// They change neither the document nor the exit status.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "command_line/progress_line.h"
+#include "numbers/source_record.h"
+
+namespace command_line {
+
+class ListWarnings {
+public:
+    // Nothing is said when `shown` is false (-q). The progress line is
+    // cleared before each warning, which it would otherwise run into.
+    ListWarnings(bool shown, std::string_view program, std::string_view listName, ProgressLine& progress);
+
+    // After each record, with the line it began on. The comparisons are the
+    // whole cost for a record in range.
+    void recordRead(const numbers::SourceRecord& record, std::uint64_t line) {
+        if (!shown_) return;
+        const long double lat = record.lat.toLongDouble();
+        const long double lon = record.lon.toLongDouble();
+        if (lat < -90 || lat > 90 || lon < -180 || lon > 180) outOfRange(record, line);
+    }
+
+    // At the end of the list: the count of warnings not shown, and for a
+    // line string one of fewer than two points.
+    void listEnded(std::uint64_t records, bool lineString);
+
+    static constexpr int kShownPerList = 10;
+
+private:
+    void outOfRange(const numbers::SourceRecord& record, std::uint64_t line);
+    void say(const std::string& text);
+
+    bool shown_;
+    std::string program_;
+    std::string listName_;
+    ProgressLine& progress_;
+    std::uint64_t given_ = 0;
+};
+
+}  // namespace command_line

@@ -1,0 +1,36 @@
+#pragma once
+// The messages of the command-line mode (usage, help, errors, warnings,
+// progress) in English, translated through the system's message catalogues
+// under the user's locale. The dialogue's own texts never pass through here.
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace command_line {
+
+// The catalogue's name: <locale dir>/<language>/LC_MESSAGES/coordinate-kml.mo
+inline constexpr const char* kTextDomain = "coordinate-kml";
+
+// Takes the user's language for messages and the character type that shows
+// them, and nothing else of the locale: a number written into a document or
+// a message must never take a decimal comma from it. Finds the catalogues
+// beside the program (share/locale under its prefix, which the build tree
+// mirrors) or else at the installed place.
+void setUpMessages();
+
+// The message in the user's language, or `english` itself when there is no
+// translation.
+const char* tr(const char* english);
+// The singular or plural form for `count`, by the language's own rule.
+const char* trPlural(const char* singular, const char* plural, unsigned long count);
+
+// printf into a string; the format comes from tr, so it may put the
+// arguments in another order ("%2$s").
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes the whole text to standard error; there is nowhere to tell of a
+// failure to do so, so it is given up.
+void writeStandardError(std::string_view text);
+
+}  // namespace command_line

@@ -1,0 +1,52 @@
+#pragma once
+// The progress of one list on a terminal: one line on standard error with
+// the records done and, when the list's size is known, the share of it read;
+// redrawn at most a few times a second and cleared at the end. Nothing of it
+// appears when standard error is not a terminal or with -q.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace command_line {
+
+class ProgressLine {
+public:
+    // `listSize` is 0 when it is not known (a pipe, standard input).
+    ProgressLine(bool shown, std::string_view program, std::string_view listName, std::uint64_t listSize);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // After each record. Looks at the clock only every kRecordsBetweenLooks
+    // records, so the loop pays a decrement and a test per record.
+    void recordDone(std::uint64_t records, std::uint64_t bytesRead) {
+        if (!shown_ || --untilLook_ != 0) return;
+        look(records, bytesRead);
+    }
+
+    // Takes the line off the terminal (before a warning or an error line, and
+    // at the end); the next redraw puts it back.
+    void clear();
+
+    // A few thousand records take about a millisecond.
+    static constexpr std::uint32_t kRecordsBetweenLooks = 4096;
+    static constexpr std::int64_t kRedrawIntervalNanoseconds = 100'000'000;  // ten redraws a second
+
+private:
+    void look(std::uint64_t records, std::uint64_t bytesRead);
+    void draw(std::uint64_t records, std::uint64_t bytesRead);
+
+    bool shown_;
+    bool onScreen_ = false;
+    std::uint32_t untilLook_ = kRecordsBetweenLooks;
+    std::string prefix_;  // "dotsmith: points.txt"
+    std::uint64_t listSize_;
+    std::int64_t lastDraw_ = 0;
+    std::size_t width_ = 80;
+};
+
+// Whether the progress line may be shown: standard error is a terminal.
+bool progressWanted();
+
+}  // namespace command_line

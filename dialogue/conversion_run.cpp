@@ -1,0 +1,248 @@
+#include "dialogue/conversion_run.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "console/terminal_device.h"
+#include "console/utf8.h"
+#include "command_line/command_line.h"
+#include "command_line/command_line_mode.h"
+#include "dialogue/console_streams.h"
+#include "dialogue/console_waiting.h"
+#include "dialogue/count_on_console.h"
+#include "run/convert_list.h"
+#include "dialogue/dialogue_text.h"
+#include "command_line/error_line.h"
+#include "run/staged_document.h"
+#include "errors/run_error.h"
+#include "numbers/number_text.h"
+#include "documents/text_output.h"
+#include "os/standard_streams.h"
+#include "os/stop.h"
+#include "os/write_all.h"
+#include "source/source_reader.h"
+
+namespace dialogue {
+namespace {
+
+using errors::fail;
+using errors::FailSite;
+
+using source::AngleForm;
+
+void writeLine(console::Console& console, std::u32string_view text) {
+    console.write(text);
+    console.lineBreak();
+}
+
+// Shows the question and reads keys until one names a form. The echo of a
+// key can only touch the key's row (the character itself in the key column,
+// or a backspace blanking the parenthesis before it), so putting that row
+// back as it was shows the question afresh before the next key.
+AngleForm askForm(console::Console& console) {
+    using namespace dialogue;
+    console.write(kFormQuestion);
+    const std::u32string keyRow(console.screen().rowText(kKeyRow));
+    for (;;) {
+        console.moveCursor(kKeyColumn, kKeyRow);
+        const char32_t key = console.readKey();
+        console.moveCursor(kKeyColumn, kKeyRow);
+        console.write(std::u32string_view(&key, 1));
+        switch (key) {
+        case U'1': return AngleForm::DecimalDegrees;
+        case U'2': return AngleForm::DegreesDecimalMinutes;
+        case U'3': return AngleForm::DegreesMinutesSeconds;
+        default: break;
+        }
+        console.moveCursor(1, kKeyRow);
+        console.write(keyRow);
+    }
+}
+
+// A name that lost characters past the line's limit is some other name,
+// maybe of a file that exists: it is never opened.
+void refuseCutName(const console::Console& console, FailSite site) {
+    if (console.lastLineCut()) errors::failSystem(ENAMETOOLONG, nullptr, site);
+}
+
+// The whole dialogue and conversion; every failure leaves it as an exception.
+// A failure in the list's contents leaves its place in `place` on the way.
+void converse(console::Console& console, const documents::DocumentWriter& document,
+              std::u32string_view countLabel, ConsoleStreams streams, std::string& place) {
+    using namespace dialogue;
+    // Outlives the files, whose last writes on the way out wait through it.
+    ConsoleWaiting waiting(console);
+    console.clearScreen();
+    console.lineBreak();
+    console.lineBreak();
+
+    console.write(kSourcePrompt);
+    const std::u32string sourceName = console.readLine();
+    refuseCutName(console, FailSite::SourceOpen);
+    source::SourceReader source;
+    if (sourceName.empty() && streams.input)
+        source.openSupplier(std::make_unique<ConsoleListSupplier>(console));
+    else
+        source.open(console.bytesOf(sourceName), &waiting);
+
+    console.write(kResultPrompt);
+    const std::u32string resultName = console.readLine();
+    refuseCutName(console, FailSite::ResultCreate);
+    const std::string resultPath = console.bytesOf(resultName);
+    documents::TextOutput result;
+    if (resultName.empty() && streams.output) {
+        result.createOn(std::make_unique<ConsoleDocumentSink>(console));
+    } else {
+        run::refuseDocumentThatIsList(source, resultPath);
+        result.create(resultPath, &waiting);
+    }
+
+    console.lineBreak();
+    writeLine(console, kFormsHeading);
+    console.lineBreak();
+    writeLine(console, kDecimalDegreesLine);
+    writeLine(console, kDecimalMinutesLine);
+    writeLine(console, kSecondsLine);
+    console.lineBreak();
+    const AngleForm form = askForm(console);
+
+    CountOnConsole count(console, countLabel);
+    try {
+        run::convertList(source, form, result, document, count);
+    } catch (const errors::RunError& error) {
+        if (command_line::failedInTheList(error.site)) {
+            const source::SourceReader::TokenPlace at = source.lastTokenPlace();
+            const std::string listName = sourceName.empty() ? std::string(command_line::kStandardStream) : console.bytesOf(sourceName);
+            place = command_line::placeText(listName, at.line, at.column);
+        }
+        throw;
+    }
+    source.close();
+    result.close();
+
+    console.lineBreak();
+    console.lineBreak();
+    console.write(kFinished);
+    console.readKey();
+    console.close();
+}
+
+// Nowhere is left to tell of a failure to write the line itself.
+void writeToStandardError(const std::string& line) { os::writeAll(STDERR_FILENO, line.data(), line.size()); }
+
+// The window is going away after a failure or a stop; a console that fails
+// or is closed while doing so changes nothing about how the run ends.
+template <typename Step>
+void whileClosing(Step step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+int runConversion(console::Console& console, const documents::DocumentWriter& document,
+                  std::u32string_view countLabel, ConsoleStreams streams, bool namePlace) {
+    std::string place;
+    try {
+        converse(console, document, countLabel, streams, place);
+        return 0;
+    } catch (const errors::RunError& error) {
+        whileClosing([&] {
+            console.showReport(dialogue::reportText(error));
+            console.close();
+        });
+        const std::string placed = namePlace && !place.empty() ? place + ": " : std::string();
+        writeToStandardError(placed + dialogue::reportLine(error) + "\n");
+        // A hang-up or SIGTERM closed the report's window before it was
+        // dismissed: the run ends as at any other wait.
+        if (os::stopNoted() == os::Stop::End) return 255;
+        return error.code;
+    } catch (const console::ConsoleStop& stop) {
+        // Nothing more reaches the files: the result's destructor has
+        // written out its whole blocks and dropped the partial one.
+        whileClosing([&] {
+            if (stop.reason == console::ConsoleStop::Reason::Break) console.holdInactive();
+            console.close();
+        });
+        return 255;
+    }
+}
+
+namespace {
+
+// The program's own absolute path, which the window carries as its title,
+// in the terminal's character set like the names typed.
+std::u32string programTitle(const console::Charset& charset) {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length > 0 && std::size_t(length) < sizeof path)
+        return charset.decode(std::string_view(path, std::size_t(length)));
+    return charset.decode(program_invocation_name);
+}
+
+// The console cannot be shown: why, and the mode that needs no terminal, on
+// standard error, and exit code 1.
+[[noreturn]] void cannotShowTheConsole(const char* why) {
+    const std::string name = program_invocation_short_name;
+    writeToStandardError("This program talks to its user on a terminal, " + std::string(why) +
+                         ".\nGive it the lists on the command line instead: " + name +
+                         " [OPTION]... LIST...; see '" + name + " --help'.\n");
+    std::_Exit(1);
+}
+
+// A terminal that cannot place its cursor, as the terminal type "dumb" says
+// (an editor's shell window, a serial line), would show the console's
+// screen as one long jumble.
+bool terminalPlacesItsCursor() {
+    const char* type = std::getenv("TERM");
+    return type == nullptr || std::strcmp(type, "dumb") != 0;
+}
+
+}  // namespace
+
+void runProgram(int argc, char** argv, const documents::DocumentWriter& document, std::u32string_view countLabel) {
+    // Before anything is opened, in either mode: no file of the program's
+    // may become a standard stream.
+    os::openMissingStandardStreams();
+    if (argc > 1) std::_Exit(command_line::runCommandLine(argc, argv, document));
+
+    // A result on a closed pipe or past the file size limit must fail as a
+    // write with its error number, not end the program by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (!terminalPlacesItsCursor()) cannotShowTheConsole("and this one (TERM=dumb) cannot move its cursor");
+    int code;
+    {
+        const std::unique_ptr<console::TerminalDevice> device =
+            console::TerminalDevice::forControllingTerminal();
+        if (!device) cannotShowTheConsole("and it has none");
+        const ConsoleStreams streams{device->isThisTerminal(STDIN_FILENO),
+                                     device->isThisTerminal(STDOUT_FILENO)};
+        console::Console console(*device, programTitle(device->charset()));
+        code = runConversion(console, document, countLabel, streams, true);
+        // The run is over and the window gone. A hang-up or SIGTERM that
+        // arrives now (a closed terminal sends its hang-up late) has nothing
+        // left to end, and must not kill the program once the device has put
+        // the signals' former actions back.
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGHUP);
+        sigaddset(&ending, SIGTERM);
+        sigprocmask(SIG_BLOCK, &ending, nullptr);
+    }
+    // Straight out: nothing but the result's own path ever wrote to standard
+    // output, so there is nothing buffered to flush.
+    std::_Exit(code);
+}
+
+}  // namespace dialogue

@@ -1,0 +1,223 @@
+#include "documents/text_output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "errors/run_error.h"
+#include "os/waiting.h"
+#include "os/write_all.h"
+
+namespace documents {
+namespace {
+
+using errors::FailSite;
+
+// The result as a file descriptor: a file created by name, or standard output
+// for an empty name (written to but never closed). A pipe, FIFO or socket,
+// whose reader may be slow or stalled, is written through `waiting`.
+class FileSink final : public ByteSink {
+public:
+    FileSink(int fd, bool ownsFd, const std::string& name, os::Waiting* waiting)
+        : fd_(fd), ownsFd_(ownsFd), name_(name), waiting_(waiting) {
+        struct stat st{};
+        if (fstat(fd_, &st) != 0) {
+            const int error = errno;
+            release();
+            errors::failSystem(error, nullptr, FailSite::ResultCreate);
+        }
+        characterDevice_ = S_ISCHR(st.st_mode);
+        pipe_ = waiting_ != nullptr && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
+
+    ~FileSink() override { release(); }
+
+    // `data` starts on a block boundary of the document.
+    void put(const char* data, std::size_t size) override {
+        if (pipe_) {
+            const int error = os::writeWaiting(fd_, data, size, *waiting_);
+            if (error != 0) errors::failSystem(error, nullptr, FailSite::ResultWrite);
+            return;
+        }
+        std::size_t written = 0;
+        int error = os::writeAll(fd_, data, size, &written);
+        if (error == 0) return;
+        // A disk file that took fewer bytes than given: a full disk, a file
+        // at its size limit or a spent quota. A device reports its own
+        // reason, even when that reason is "no space".
+        if (!characterDevice_ && isNoRoom(error)) {
+            error = writeOnBlockByBlock(data, size, written);
+            if (error == 0) return;
+            if (isNoRoom(error)) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, error};
+        }
+        errors::failSystem(error, nullptr, FailSite::ResultWrite);
+    }
+
+    bool immediate() const override { return characterDevice_; }
+
+    void close() override {
+        if (!ownsFd_) return;
+        const int fd = fd_;
+        fd_ = -1;
+        // An interrupted close has still released the descriptor on this
+        // system; calling it again could close someone else's.
+        if (::close(fd) != 0 && errno != EINTR)
+            errors::failSystem(errno, name_.c_str(), FailSite::ResultClose);
+    }
+
+private:
+    static bool isNoRoom(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+    // After a large write came up short for want of room: the rest as a
+    // writer of single blocks sends it, first what is left of the block the
+    // write ended in, then one block per write, until one fails. A medium
+    // that would refuse a large write but take a small one then holds those
+    // blocks too, and the file ends where such a writer's would.
+    int writeOnBlockByBlock(const char* data, std::size_t size, std::size_t at) {
+        constexpr std::size_t kBlock = TextOutput::kBlock;
+        while (at < size) {
+            const std::size_t blockEnd = (at / kBlock + 1) * kBlock;
+            const std::size_t end = blockEnd < size ? blockEnd : size;
+            const int error = os::writeAll(fd_, data + at, end - at);
+            if (error != 0) return error;
+            at = end;
+        }
+        return 0;
+    }
+
+    void release() {
+        if (ownsFd_ && fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_;
+    bool ownsFd_;
+    bool characterDevice_ = false;
+    bool pipe_ = false;
+    std::string name_;
+    os::Waiting* waiting_;
+};
+
+bool isFifo(const std::string& name) {
+    struct stat st{};
+    return stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// How often the open of a FIFO is tried again while no process reads it:
+// a reader that comes is met within a moment. The wait between hears the
+// keys and the stops at once.
+constexpr int kReaderLookMs = 50;
+
+// Opens the named result for writing. A FIFO would block the open until a
+// reader comes, deaf to everything; with `waiting` it is opened without
+// blocking, which fails (ENXIO) while nobody reads it, and is tried again.
+int openResult(const std::string& name, os::Waiting* waiting) {
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (waiting != nullptr ? O_NONBLOCK : 0);
+    for (;;) {
+        const int fd = ::open(name.c_str(), flags, 0666);
+        if (fd >= 0) {
+            // Writes wait through `waiting` instead.
+            if (waiting != nullptr) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == ENXIO && waiting != nullptr && isFifo(name) && waiting->until(-1, 0, kReaderLookMs))
+            continue;
+        errors::failSystem(error, name.c_str(), FailSite::ResultCreate);
+    }
+}
+
+}  // namespace
+
+TextOutput::TextOutput() = default;
+
+TextOutput::~TextOutput() {
+    try {
+        writeOutWholeBlocks();
+    } catch (...) {
+        // The run is already stopping for another reason; that reason is
+        // the one reported.
+    }
+}
+
+void TextOutput::create(const std::string& name, os::Waiting* waiting) {
+    if (name.empty()) {
+        createOn(std::make_unique<FileSink>(STDOUT_FILENO, false, name, waiting));
+        return;
+    }
+    createOn(std::make_unique<FileSink>(openResult(name, waiting), true, name, waiting));
+}
+
+void TextOutput::createOnFile(int fd, const std::string& name) {
+    createOn(std::make_unique<FileSink>(fd, true, name, nullptr));
+}
+
+void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
+    sink_ = std::move(sink);
+    immediate_ = sink_->immediate();
+    room_ = immediate_ ? 0 : kCapacity;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
+    filled_ = 0;
+    failed_ = false;
+}
+
+void TextOutput::writeAcross(std::string_view text) {
+    if (immediate_) {
+        // Block by block straight from the text: nothing is held back.
+        while (!text.empty()) {
+            const std::size_t part = text.size() < kBlock ? text.size() : kBlock;
+            failed_ = true;
+            sink_->put(text.data(), part);
+            failed_ = false;
+            text.remove_prefix(part);
+        }
+        return;
+    }
+    while (!text.empty()) {
+        if (filled_ >= kBatch) sendBatch();
+        const std::size_t room = kCapacity - filled_;
+        const std::size_t part = text.size() < room ? text.size() : room;
+        std::memcpy(buffer_.get() + filled_, text.data(), part);
+        filled_ += part;
+        text.remove_prefix(part);
+    }
+}
+
+void TextOutput::sendBatch() { send(kBatch); }
+
+void TextOutput::sendAtOnce() {
+    const std::size_t size = filled_;
+    filled_ = 0;
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        failed_ = true;
+        sink_->put(buffer_.get() + at, size - at < kBlock ? size - at : kBlock);
+        failed_ = false;
+    }
+}
+
+void TextOutput::send(std::size_t size) {
+    // A write that fails leaves failed_ set: the run stops then, and nothing
+    // may try to write those bytes, or any after them, a second time.
+    failed_ = true;
+    sink_->put(buffer_.get(), size);
+    failed_ = false;
+    filled_ -= size;
+    std::memmove(buffer_.get(), buffer_.get() + size, filled_);
+}
+
+void TextOutput::writeOutWholeBlocks() {
+    if (failed_ || immediate_ || !sink_) return;
+    const std::size_t whole = filled_ / kBlock * kBlock;
+    if (whole != 0) send(whole);
+}
+
+void TextOutput::close() {
+    if (!immediate_ && filled_ != 0) send(filled_);
+    sink_->close();
+    sink_.reset();
+}
+
+}  // namespace documents
