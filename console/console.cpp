@@ -70,16 +70,19 @@ void Console::clearScreen() {
         device_.open(title_);
         open_ = true;
     }
+    placeFollowed();
     screen_.clear();
     afterWrite();
 }
 
 void Console::write(std::u32string_view text) {
+    placeFollowed();
     screen_.write(text);
     afterWrite();
 }
 
 void Console::write(std::string_view asciiOrUtf8) {
+    placeFollowed();
     while (!asciiOrUtf8.empty()) {
         char32_t wide[kChunk];
         const DecodedChunk chunk = decodeChunk(asciiOrUtf8, wide);
@@ -90,6 +93,21 @@ void Console::write(std::string_view asciiOrUtf8) {
 }
 
 void Console::lineBreak() { write(std::u32string_view(U"\r\n")); }
+
+void Console::follow(LiveText& text, int column, int row) {
+    placeFollowed();
+    followed_ = &text;
+    followedColumn_ = column;
+    followedRow_ = row;
+    textChanged();
+}
+
+void Console::writeFollowed() const {
+    followedChanged_ = false;
+    if (followed_ == nullptr) return;
+    screen_.moveCursor(followedColumn_, followedRow_);
+    screen_.write(followed_->text());
+}
 
 Console::ListLine Console::readLineEndedBy(LineEnd ends) {
     lastLineCut_ = false;
@@ -173,6 +191,7 @@ void Console::refresh() {
 }
 
 void Console::draw() {
+    placeFollowed();
     if (open_) device_.draw(screen_, screen_.takeBells());
     lastRefresh_ = clock_.now();
     writesSinceClock_ = 0;
@@ -199,7 +218,9 @@ void Console::takePending() {
 char32_t Console::waitCharacter() {
     // Keys that are already there are taken without a draw between them, so
     // a paste is echoed at once; the screen is drawn before the console
-    // blocks, and otherwise as often as during writes.
+    // blocks, and otherwise as often as during writes. The echo that
+    // follows goes where a followed text, written first, left the cursor.
+    placeFollowed();
     if (clock_.now() - lastRefresh_ >= kRefreshInterval) draw();
     if (!typeAhead_.empty()) {
         const char32_t c = typeAhead_.front();

@@ -36,22 +36,48 @@ public:
 // The system's steady clock.
 Clock& steadyClock();
 
+// A text that changes far more often than the screen is drawn, such as the
+// running count of a conversion: the console asks for it only when the
+// screen is drawn or looked at.
+class LiveText {
+public:
+    virtual ~LiveText() = default;
+    // The text as it stands now; valid until the next call.
+    virtual std::u32string_view text() = 0;
+};
+
 class Console {
 public:
     explicit Console(ConsoleDevice& device, std::u32string title, Clock& clock = steadyClock());
 
     // The window opens with the first clearScreen.
     void clearScreen();
-    void moveCursor(int column, int row) { screen_.moveCursor(column, row); }
+    void moveCursor(int column, int row) {
+        placeFollowed();
+        screen_.moveCursor(column, row);
+    }
     void write(std::u32string_view text);
     void write(std::string_view asciiOrUtf8);  // decoded as UTF-8
-    // One character, as write of a text of one: the running count's usual
-    // step, which must cost next to nothing per record.
-    void writeCharacter(char32_t c) {
-        screen_.write(c);
+    void lineBreak();
+
+    // From now on `text` stands at `column`, `row`. A change of it costs
+    // next to nothing (textChanged): only before the screen is next drawn,
+    // written, waited at or looked at is the text asked for and written
+    // there, as moveCursor and write would, leaving the cursor after it. At
+    // every look the screen is then what writing it at each change gives.
+    void follow(LiveText& text, int column, int row);
+    // The followed text has changed: counted as a write for the refresh
+    // rule, so a refresh due shows it, and a break is seen, as after a write.
+    void textChanged() {
+        followedChanged_ = true;
         afterWrite();
     }
-    void lineBreak();
+    // Writes the followed text once more if it changed, and forgets it. Only
+    // the screen is touched: nothing is drawn, nothing throws.
+    void stopFollowing() noexcept {
+        placeFollowed();
+        followed_ = nullptr;
+    }
 
     // Collects typed characters until Enter (carriage return, or line feed,
     // which is what a terminal in line mode made of Enter typed ahead, and
@@ -99,7 +125,11 @@ public:
     // Removes the window.
     void close();
 
-    const Screen& screen() const { return screen_; }
+    // The screen as it stands, a followed text that changed written first.
+    const Screen& screen() const {
+        placeFollowed();
+        return screen_;
+    }
 
     static constexpr std::size_t kTypeAhead = 64;
     static constexpr std::size_t kLineLimit = 126;
@@ -108,7 +138,7 @@ public:
     // back.
     static constexpr std::chrono::steady_clock::duration kRefreshInterval =
         std::chrono::milliseconds(1000) / 30;
-    // The clock is looked at only every so many writes: the count is written
+    // The clock is looked at only every so many writes: the count changes
     // once per record, millions of times in a run.
     static constexpr std::uint32_t kWritesPerClockLook = 16;
 
@@ -125,11 +155,22 @@ private:
     void draw();             // shows the screen model on the device
     void takePending();      // moves pending device input into the buffer
     char32_t waitCharacter();
+    // Writes the followed text at its place if it changed since last written.
+    void placeFollowed() const {
+        if (followedChanged_) writeFollowed();
+    }
+    void writeFollowed() const;
 
     ConsoleDevice& device_;
     std::u32string title_;
     Clock& clock_;
-    Screen screen_;
+    // Mutable for the followed text alone, which is written lazily: a look
+    // at the screen through a const console sees it current too.
+    mutable Screen screen_;
+    LiveText* followed_ = nullptr;
+    int followedColumn_ = 0;
+    int followedRow_ = 0;
+    mutable bool followedChanged_ = false;
     std::deque<char32_t> typeAhead_;
     bool open_ = false;
     bool lastLineCut_ = false;

@@ -22,7 +22,6 @@ void Screen::clear() {
     for (auto& row : cells_) row.fill(kBlank);
     column_ = 1;
     row_ = 1;
-    ++version_;
     changedRows_ = kAllRows;
 }
 
@@ -39,7 +38,6 @@ void Screen::write(std::u32string_view text) {
         }
         if (allPrintable(text)) {
             std::copy(text.begin(), text.end(), cells);
-            ++version_;
             changedRows_ |= 1u << (row_ - 1);
             column_ += static_cast<int>(text.size());
             return;
@@ -63,7 +61,6 @@ void Screen::writeByRows(std::u32string_view text) {
         char32_t* cells = &cells_[row_ - 1][column_ - 1];
         if (!std::equal(fits.begin(), fits.begin() + run, cells)) {
             std::copy(fits.begin(), fits.begin() + run, cells);
-            ++version_;
             changedRows_ |= 1u << (row_ - 1);
         }
         text.remove_prefix(run);
@@ -77,7 +74,6 @@ void Screen::write(char32_t c) {
         char32_t& cell = cells_[row_ - 1][column_ - 1];
         if (cell != c) {
             cell = c;
-            ++version_;
             changedRows_ |= 1u << (row_ - 1);
         }
         if (++column_ > kColumns) newLine();
@@ -92,7 +88,6 @@ void Screen::write(char32_t c) {
         char32_t& cell = cells_[row_ - 1][column_ - 1];
         if (cell != kBlank) {
             cell = kBlank;
-            ++version_;
             changedRows_ |= 1u << (row_ - 1);
         }
         break;
@@ -131,7 +126,6 @@ void Screen::newLine() {
     }
     for (int r = 1; r < kRows; ++r) cells_[r - 1] = cells_[r];
     cells_[kRows - 1].fill(kBlank);
-    ++version_;
     changedRows_ = kAllRows;
 }
 

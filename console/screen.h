@@ -39,8 +39,6 @@ public:
 
     // Bells written since the last call; the device sounds them.
     int takeBells();
-    // A counter that changes whenever any cell changes, for cheap redraw tests.
-    unsigned long long version() const { return version_; }
     // Rows changed since the last call, as a bit per row (bit 0 = row 1).
     unsigned takeChangedRows();
 
@@ -52,7 +50,6 @@ private:
     int column_ = 1;
     int row_ = 1;
     int bells_ = 0;
-    unsigned long long version_ = 0;
     unsigned changedRows_ = 0;
 };
 

@@ -115,17 +115,14 @@ TEST(ScreenChangedRows, TellsWhichRowsChangedSinceTheLastLook) {
     screen.write(U"ab");  // rows 3 and 4
     EXPECT_EQ(screen.takeChangedRows(), (1u << 2) | (1u << 3));
 
-    const auto version = screen.version();
     screen.moveCursor(80, 3);
     screen.write(U"a");  // the same character again: nothing changed
     screen.moveCursor(1, 9);
     EXPECT_EQ(screen.takeChangedRows(), 0u);
-    EXPECT_EQ(screen.version(), version);
 
     screen.moveCursor(1, 25);
     screen.write(U"\r");  // scrolls: every row moves
     EXPECT_EQ(screen.takeChangedRows(), (1u << console::kRows) - 1);
-    EXPECT_NE(screen.version(), version);
 }
 
 }  // namespace
@@ -164,8 +161,7 @@ int nearTheEdge(std::mt19937& random, int last) {
 }  // namespace
 
 // Writing a whole text must do what writing its characters one at a time
-// does: the same cells, cursor, bells and changed rows, and a version that
-// moves exactly when some cell changed.
+// does: the same cells, cursor, bells and changed rows.
 TEST(ScreenWriteText, EqualsWritingCharacterByCharacter) {
     std::mt19937 random(20261222);
     Screen whole;
@@ -195,8 +191,6 @@ TEST(ScreenWriteText, EqualsWritingCharacterByCharacter) {
         lastColumn = whole.column();
         lastRow = whole.row();
 
-        const auto wholeVersion = whole.version();
-        const auto singleVersion = single.version();
         whole.write(std::u32string_view(text));
         for (char32_t c : text) single.write(c);
 
@@ -205,7 +199,6 @@ TEST(ScreenWriteText, EqualsWritingCharacterByCharacter) {
         ASSERT_EQ(whole.row(), single.row());
         for (int row = 1; row <= console::kRows; ++row)
             ASSERT_TRUE(whole.rowText(row) == single.rowText(row)) << "row " << row;
-        ASSERT_EQ(whole.version() != wholeVersion, single.version() != singleVersion);
         ASSERT_EQ(whole.takeBells(), single.takeBells());
         // Changed rows are sometimes left to gather over several writes.
         if (action % 3 == 0) {

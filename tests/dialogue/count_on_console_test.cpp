@@ -1,7 +1,7 @@
-// The running count takes a short step for most records: only the digits
-// that change. After every record the screen must be exactly what writing
-// the label and the whole number gives, cell for cell and with the cursor in
-// the same place.
+// The running count is written only when the screen is drawn, written,
+// waited at or looked at. Whenever it is, the screen must be exactly what
+// writing the label and the whole number after every record gives, cell for
+// cell and with the cursor in the same place.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "dialogue/count_on_console.h"
 #include "dialogue/dialogue_text.h"
 #include "support/scripted_device.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -54,8 +55,18 @@ protected:
         return "";
     }
 
+    // The label and the number as the plain rule writes them.
+    static std::u32string countText(std::int32_t count) {
+        char digits[numbers::kNumberTextCapacity];
+        const char* end = numbers::formatInteger(digits, count);
+        std::u32string text(kLabel);
+        for (const char* digit = digits; digit != end; ++digit) text.push_back(char32_t(*digit));
+        return text;
+    }
+
+    testing_support::TestClock clock_;
     console_test::ScriptedDevice countedDevice_, plainDevice_;
-    console::Console counted_{countedDevice_, U"count"};
+    console::Console counted_{countedDevice_, U"count", clock_};
     console::Console plain_{plainDevice_, U"plain"};
     dialogue::CountOnConsole count_{counted_, kLabel};
 };
@@ -93,6 +104,64 @@ TEST_F(CountTest, WritesElsewhereOnTheScreenBringTheLabelBack) {
         }
         ASSERT_EQ(difference(), "") << "after " << count;
     }
+}
+
+TEST_F(CountTest, EveryRefreshDrawsTheCurrentCount) {
+    // Time passes during the run: a refresh falls due now and then, and each
+    // one must show the count of the records converted so far.
+    clock_.step = console::Console::kRefreshInterval / 5;
+    int draws = countedDevice_.draws();
+    int checked = 0;
+    for (std::int32_t count = 1; count <= 2000; ++count) {
+        count_.converted(count, numbers::SourceRecord{});
+        if (countedDevice_.draws() == draws) continue;
+        draws = countedDevice_.draws();
+        ++checked;
+        ASSERT_EQ(countedDevice_.drawnRow(dialogue::kCountRow),
+                  std::u32string(dialogue::kCountColumn - 1, U' ') + countText(count))
+            << "drawn after " << count;
+        ASSERT_EQ(countedDevice_.drawnCursorColumn(), dialogue::kCountColumn + int(countText(count).size()));
+        ASSERT_EQ(countedDevice_.drawnCursorRow(), dialogue::kCountRow);
+    }
+    EXPECT_GT(checked, 10);
+}
+
+TEST_F(CountTest, ALineTypedDuringTheRunIsEchoedAfterTheCurrentCount) {
+    // A list typed into the window is read between records, and its echo
+    // starts where the count left the cursor.
+    // The last refresh showed an earlier count, and the keys come before the
+    // next one is due.
+    for (std::int32_t count = 1; count <= 11; ++count) step(count);
+    counted_.tend();
+    step(12);
+    countedDevice_.type(U"ab\r");
+    plainDevice_.type(U"ab\r");
+    EXPECT_EQ(counted_.readLine(), U"ab");
+    EXPECT_EQ(plain_.readLine(), U"ab");
+    ASSERT_EQ(difference(), "");
+    const std::u32string echoed = std::u32string(dialogue::kCountColumn - 1, U' ') + countText(12) + U"ab";
+    EXPECT_EQ(counted_.screen().rowText(dialogue::kCountRow).substr(0, echoed.size()), echoed);
+}
+
+TEST(CountGone, LeavesItsLastCountAndIsAskedNoMore) {
+    console_test::ScriptedDevice device;
+    testing_support::TestClock clock;
+    console::Console console(device, U"count", clock);
+    console.clearScreen();
+    {
+        dialogue::CountOnConsole count(console, kLabel);
+        count.started();
+        for (std::int32_t records = 1; records <= 42; ++records) count.converted(records, numbers::SourceRecord{});
+    }
+    // Neither looked at nor drawn while it lasted, the last count is on the
+    // screen all the same; and after it, the cursor stays where writes left it.
+    console.moveCursor(3, 20);
+    console.write(std::u32string_view(U"done"));
+    clock.advance(console::Console::kRefreshInterval);
+    console.tend();
+    EXPECT_EQ(device.drawnRow(dialogue::kCountRow), std::u32string(dialogue::kCountColumn - 1, U' ') + U"Брой точки: 42");
+    EXPECT_EQ(device.drawnCursorColumn(), 7);
+    EXPECT_EQ(device.drawnCursorRow(), 20);
 }
 
 }  // namespace
