@@ -10,12 +10,6 @@
 namespace command_line {
 namespace {
 
-std::int64_t monotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Cuts UTF-8 text to `columns` characters, counting one per character.
 std::string_view firstColumns(std::string_view text, std::size_t columns) {
     std::size_t characters = 0;
@@ -33,20 +27,27 @@ constexpr std::string_view kClearLine = "\r\x1b[K";
 
 bool progressWanted() { return isatty(STDERR_FILENO) == 1; }
 
-ProgressLine::ProgressLine(bool shown, std::string_view program, std::string_view listName, std::uint64_t listSize)
-    : shown_(shown), listSize_(listSize) {
+std::int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+ProgressLine::ProgressLine(bool shown, std::string_view program, std::string_view listName, std::uint64_t listSize,
+                           Clock clock)
+    : shown_(shown), clock_(clock), listSize_(listSize) {
     if (!shown_) return;
     prefix_ = std::string(program) + ": " + placeName(listName);
     winsize size{};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) width_ = size.ws_col;
-    lastDraw_ = monotonicNanoseconds();
+    lastDraw_ = clock_();
 }
 
 ProgressLine::~ProgressLine() { clear(); }
 
 void ProgressLine::look(std::uint64_t records, std::uint64_t bytesRead) {
     untilLook_ = kRecordsBetweenLooks;
-    const std::int64_t now = monotonicNanoseconds();
+    const std::int64_t now = clock_();
     if (now - lastDraw_ < kRedrawIntervalNanoseconds) return;
     lastDraw_ = now;
     draw(records, bytesRead);

@@ -10,10 +10,18 @@
 
 namespace command_line {
 
+// The system's monotonic clock, in nanoseconds.
+std::int64_t monotonicNanoseconds();
+
 class ProgressLine {
 public:
+    // The time the redraw rule goes by, in nanoseconds: the monotonic clock
+    // in the program, one that only the test moves in tests.
+    using Clock = std::int64_t (*)();
+
     // `listSize` is 0 when it is not known (a pipe, standard input).
-    ProgressLine(bool shown, std::string_view program, std::string_view listName, std::uint64_t listSize);
+    ProgressLine(bool shown, std::string_view program, std::string_view listName, std::uint64_t listSize,
+                 Clock clock = monotonicNanoseconds);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -38,6 +46,7 @@ private:
     void draw(std::uint64_t records, std::uint64_t bytesRead);
 
     bool shown_;
+    Clock clock_;
     bool onScreen_ = false;
     std::uint32_t untilLook_ = kRecordsBetweenLooks;
     std::string prefix_;  // "dotsmith: points.txt"

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "command_line/progress_line.h"
 
@@ -13,14 +12,23 @@ namespace {
 
 using command_line::ProgressLine;
 
-// Runs `records` records through a line made after a pause longer than the
-// redraw interval; returns what reached standard error.
-std::string drawn(std::string_view listName, std::uint64_t listSize, std::uint64_t bytesPerRecord, bool shown = true) {
+constexpr std::uint64_t kLook = ProgressLine::kRecordsBetweenLooks;
+constexpr std::int64_t kDue = ProgressLine::kRedrawIntervalNanoseconds;
+
+// The time the line goes by, moved by the tests alone.
+std::int64_t testNow = 0;
+std::int64_t testClock() { return testNow; }
+
+// Runs `records` records through a line made `elapsed` nanoseconds before
+// them; returns what reached standard error.
+std::string drawn(std::string_view listName, std::uint64_t listSize, std::uint64_t bytesPerRecord, bool shown = true,
+                  std::uint64_t records = kLook, std::int64_t elapsed = kDue) {
     testing::internal::CaptureStderr();
     {
-        ProgressLine line(shown, "dotsmith", listName, listSize);
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        for (std::uint64_t n = 1; n <= ProgressLine::kRecordsBetweenLooks; ++n) line.recordDone(n, n * bytesPerRecord);
+        testNow = 1'000'000'000;
+        ProgressLine line(shown, "dotsmith", listName, listSize, testClock);
+        testNow += elapsed;
+        for (std::uint64_t n = 1; n <= records; ++n) line.recordDone(n, n * bytesPerRecord);
     }
     return testing::internal::GetCapturedStderr();
 }
@@ -33,12 +41,30 @@ TEST(ProgressLine, ShowsTheRecordsAndTheShareReadThenClears) {
 }
 
 TEST(ProgressLine, NotBeforeItIsDue) {
+    // Too few records for a look at the clock, however long they took; and
+    // a look a moment before the redraw is due.
+    EXPECT_EQ(drawn("a.txt", 0, 10, true, kLook - 1, 10 * kDue), "");
+    EXPECT_EQ(drawn("a.txt", 0, 10, true, kLook, kDue - 1), "");
+}
+
+TEST(ProgressLine, RedrawnWhenDueAgain) {
     testing::internal::CaptureStderr();
     {
-        ProgressLine line(true, "dotsmith", "a.txt", 0);
-        for (std::uint64_t n = 1; n <= ProgressLine::kRecordsBetweenLooks - 1; ++n) line.recordDone(n, n);
+        testNow = 0;
+        ProgressLine line(true, "dotsmith", "a.txt", 0, testClock);
+        std::uint64_t records = 0;
+        for (const std::int64_t wait : {kDue, kDue - 1, std::int64_t(1)}) {
+            testNow += wait;
+            for (std::uint64_t n = 0; n < kLook; ++n) {
+                ++records;
+                line.recordDone(records, records);
+            }
+        }
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // Drawn at the first look, not at the second (the interval counts from
+    // the last draw), again at the third.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\rdotsmith: a.txt: 4096 records\x1b[K\rdotsmith: a.txt: 12288 records\x1b[K\r\x1b[K");
 }
 
 TEST(ProgressLine, StaysShortOfTheLastColumn) {
