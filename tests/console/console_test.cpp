@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "console/utf8.h"
+#include "support/case_names.h"
 #include "support/scripted_device.h"
 #include "support/screen_rows.h"
 #include "support/test_clock.h"
@@ -201,13 +201,7 @@ TEST_P(ReadLine, FollowsTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, testing::ValuesIn(kLineCases),
-                         [](const testing::TestParamInfo<LineCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             }
-                             return name;
-                         });
+                         testing_support::CaseNames());
 
 TEST_F(ConsoleTest, CtrlZEndsALineOnlyWhenAsked) {
     con.clearScreen();
@@ -340,13 +334,7 @@ TEST_P(Stop, IsFoundAfterWritesAtTheNextRefresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Stop, testing::ValuesIn(kStopCases),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             }
-                             return name;
-                         });
+                         testing_support::CaseNames());
 
 // --- refreshing ----------------------------------------------------------
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <iterator>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/screen_rows.h"
 
 namespace {
@@ -74,13 +74,7 @@ TEST_P(ScreenWrite, FollowsTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenWrite, testing::ValuesIn(kWriteCases),
-                         [](const testing::TestParamInfo<WriteCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             }
-                             return name;
-                         });
+                         testing_support::CaseNames());
 
 TEST(ScreenCursor, IsClampedToTheScreen) {
     const struct {

@@ -16,17 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "console/screen.h"
 #include "console/utf8.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -243,8 +242,10 @@ TEST(TerminalDevice, KeysArriveAsCharactersAndKeysWithoutCharactersVanish) {
     ASSERT_TRUE(child.waitForReport("ready\n"));
     // up, down in application mode, page down, ж, DEL, Enter, F5
     child.type("\x1b[A\x1bOB\x1b[6~\xd0\xb6\x7f\r\x1b[15~");
-    child.type("\x1b");  // a lone Esc: nothing follows it
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A lone Esc: nothing follows it, and after the short wait for the rest
+    // of a sequence it stands for itself, before the next key is typed.
+    child.type("\x1b");
+    ASSERT_TRUE(child.waitForReport("char 27\n"));
     child.type("z");
     EXPECT_EQ(child.exitStatus(), 0);
     EXPECT_EQ(child.reported(), "ready\nchar 1078\nchar 8\nchar 13\nchar 27\nchar 122\n");
@@ -479,9 +480,7 @@ TEST_P(UnexpectedEnd, RestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnexpectedEnd, testing::ValuesIn(kFailureCases),
-                         [](const testing::TestParamInfo<FailureCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing_support::CaseNames());
 
 TEST(TerminalDevice, AfterAStopTheRawModesAreSetAgain) {
     PtyChild child(reportEvents(1));
@@ -646,12 +645,6 @@ TEST_P(Report, WaitsForEnterSpaceOrEscAndLeavesTheScreenAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(kReportCases),
-                         [](const testing::TestParamInfo<ReportCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             }
-                             return name;
-                         });
+                         testing_support::CaseNames());
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/exact_arithmetic.h"
 #include "numbers/number_text.h"
 #include "numbers/six_byte_real.h"
@@ -272,8 +273,6 @@ TEST_P(ExactFixedTextOther, IsTheExactValueRounded) {
 INSTANTIATE_TEST_SUITE_P(Decimals, ExactFixedTextOther,
                          testing::Values(OtherDecimals{0, 17}, OtherDecimals{1, 16}, OtherDecimals{3, 14},
                                          OtherDecimals{7, 10}),
-                         [](const testing::TestParamInfo<OtherDecimals>& info) {
-                             return std::to_string(info.param.decimals) + "Decimals";
-                         });
+                         testing_support::CaseNames());
 
 }  // namespace
