@@ -7,6 +7,7 @@
 #include <string>
 
 #include "errors/run_error.h"
+#include "support/caught_error.h"
 
 namespace {
 
@@ -40,19 +41,17 @@ TEST(SystemErrorCode, MissingFileOrMissingPath) {
 // that names it: EISDIR and EACCES are both 5.
 TEST(FailSystem, KeepsTheSystemsNumber) {
     for (const int errnoValue : {EISDIR, EACCES, ENOSPC}) {
-        try {
-            errors::failSystem(errnoValue, nullptr, errors::FailSite::SourceOpen);
-        } catch (const errors::RunError& error) {
-            EXPECT_EQ(error.code, errors::systemErrorCode(errnoValue, nullptr));
-            EXPECT_EQ(error.systemError, errnoValue);
-            EXPECT_EQ(error.site, errors::FailSite::SourceOpen);
-        }
+        const errors::RunError error = testing_support::caughtRunError(
+            [&] { errors::failSystem(errnoValue, nullptr, errors::FailSite::SourceOpen); });
+        EXPECT_EQ(error.code, errors::systemErrorCode(errnoValue, nullptr)) << errnoValue;
+        EXPECT_EQ(error.systemError, errnoValue);
+        EXPECT_EQ(error.site, errors::FailSite::SourceOpen);
     }
-    try {
-        errors::fail(errors::kBadNumber, errors::FailSite::SourceReal);
-    } catch (const errors::RunError& error) {
-        EXPECT_EQ(error.systemError, 0);
-    }
+    const errors::RunError error =
+        testing_support::caughtRunError([] { errors::fail(errors::kBadNumber, errors::FailSite::SourceReal); });
+    EXPECT_EQ(error.code, errors::kBadNumber);
+    EXPECT_EQ(error.systemError, 0);
+    EXPECT_EQ(error.site, errors::FailSite::SourceReal);
 }
 
 }  // namespace
