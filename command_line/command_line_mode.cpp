@@ -1,32 +1,31 @@
 #include "command_line/command_line_mode.h"
 
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <csignal>
-#include <exception>
-#include <optional>
-#include <poll.h>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
 
-#include "errors/run_error.h"
-#include "documents/text_output.h"
-#include "os/stop.h"
-#include "os/waiting.h"
-#include "os/write_all.h"
 #include "command_line/command_line.h"
 #include "command_line/command_line_text.h"
-#include "run/convert_list.h"
 #include "command_line/error_line.h"
 #include "command_line/list_warnings.h"
 #include "command_line/messages.h"
 #include "command_line/progress_line.h"
+#include "documents/text_output.h"
+#include "errors/run_error.h"
+#include "os/standard_streams.h"
+#include "os/stop.h"
+#include "os/write_all.h"
+#include "run/convert_list.h"
+#include "run/document_is_list.h"
+#include "run/list_place.h"
 #include "run/staged_document.h"
+#include "run/stop_waiting.h"
 #include "source/source_reader.h"
 
 namespace command_line {
@@ -38,15 +37,15 @@ using errors::FailSite;
 
 // SIGINT, SIGTERM and a hang-up leave the program's one stop note, which the
 // run acts on between records, at each block of the list, in every wait on a
-// pipe and before a document is put in place; it then unwinds like a
-// failure, so the document's new file is removed on the way out.
-struct Stopped {};
+// pipe (run/stop_waiting.h) and before a document is put in place; it then
+// unwinds as errors::Stopped like a failure, so the document's new file is
+// removed on the way out.
 
 // As the dialogue ends after a break.
 constexpr int kStoppedCode = 255;
 
 void stopIfAsked() {
-    if (os::stopNoted() != os::Stop::None) throw Stopped{};
+    if (os::stopNoted() != os::Stop::None) throw errors::Stopped();
 }
 
 extern "C" void onStopSignal(int) { os::noteStop(os::Stop::End); }
@@ -67,75 +66,7 @@ void catchStops() {
     }
 }
 
-// How a list or a document on a pipe waits here: with no console, only for
-// its descriptor and the stop note. Once the list is stopping (a stop has
-// left through here, or a failure is unwinding it), nothing stops it again,
-// and the last writes of a document on a stalled pipe take at most
-// kLastWrites in all.
-class StopWaiting final : public os::Waiting {
-public:
-    static constexpr std::chrono::milliseconds kLastWrites{500};
-
-    void between() override {
-        if (!stopping()) stop();
-    }
-
-    bool until(int fd, short events, int timeoutMs) override {
-        if (stopping()) return fd >= 0 && finish(fd, events);
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            stop();
-            struct pollfd ready = {fd, events, 0};
-            const int waitMs = timeoutMs >= 0 ? millisecondsUntil(end) : -1;
-            os::pollWithWake(&ready, fd >= 0 ? 1 : 0, waitMs);
-            if (fd >= 0 && ready.revents != 0) return true;
-            if (timeoutMs >= 0 && Clock::now() >= end) return true;
-        }
-    }
-
-    bool finish(int fd, short events) override {
-        for (;;) {
-            int waitMs = -1;
-            if (stopping() || os::stopNoted() != os::Stop::None) {
-                if (!lastWritesEnd_) lastWritesEnd_ = Clock::now() + kLastWrites;
-                waitMs = millisecondsUntil(*lastWritesEnd_);
-                if (waitMs == 0) {
-                    // The piece stays cut; a stop not yet acted on leaves now.
-                    if (!stopping()) stop();
-                    return false;
-                }
-            }
-            struct pollfd ready = {fd, events, 0};
-            os::pollWithWake(&ready, 1, waitMs);
-            if (ready.revents != 0) return true;
-        }
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    bool stopping() const { return stopped_ || std::uncaught_exceptions() > 0; }
-
-    void stop() {
-        if (os::stopNoted() == os::Stop::None) return;
-        stopped_ = true;
-        throw Stopped{};
-    }
-
-    static int millisecondsUntil(Clock::time_point end) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-        return left > 0 ? static_cast<int>(std::min<long long>(left, INT_MAX)) : 0;
-    }
-
-    bool stopped_ = false;
-    std::optional<Clock::time_point> lastWritesEnd_;
-};
-
 // --- one list --------------------------------------------------------------
-
-bool isLineString(const documents::DocumentWriter& document) {
-    return dynamic_cast<const documents::LineStringDocument*>(&document) != nullptr;
-}
 
 // The list's size when it is a file, for the share read; 0 when unknown.
 std::uint64_t listSize(const std::string& name) {
@@ -167,18 +98,17 @@ private:
 
 struct Batch {
     const ConversionRequest& request;
-    const documents::DocumentWriter& document;
-    const ProgramIdentity& program;
+    const run::Program& program;
     bool progressShown;
 };
 
 // Converts one list into its document; returns 0 or the failure's code after
-// the error line. A stop goes on up as Stopped.
+// the error line. A stop goes on up as errors::Stopped.
 int convertOne(const Batch& batch, const std::string& listName) {
     const std::string documentName = documentFor(batch.request, listName);
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
     source::SourceReader list;
-    StopWaiting waiting;
+    run::StopWaiting waiting;
     try {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
@@ -194,44 +124,35 @@ int convertOne(const Batch& batch, const std::string& listName) {
             run::StagedDocument staged;
             documents::TextOutput output;
             staged.create(output, outputName, &waiting);
-            run::convertList(list, batch.request.form, output, batch.document, observer);
+            run::convertList(list, batch.request.form, output, batch.program.document, observer);
             list.close();
             stopIfAsked();
             staged.finish(output);
         }
-        warnings.listEnded(observer.records(), batch.program.lineString);
+        warnings.listEnded(observer.records(), batch.program.needsTwoPoints);
         return 0;
     } catch (const errors::RunError& error) {
         progress.clear();
         FailureDetail detail{listName, documentName, std::nullopt};
         source::SourceReader::TokenPlace place;
-        if (failedInTheList(error.site)) {
+        if (run::failedInTheList(error.site)) {
             place = list.lastTokenPlace();
             detail.place = TokenPlace{place.line, place.column, place.bytes(), place.longer};
         }
-        writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
+        os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
         return error.code;
     }
 }
 
 // --- the whole run ---------------------------------------------------------
 
-std::string_view programName(int argc, char** argv, const documents::DocumentWriter& document) {
-    if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
-        const std::string_view path(argv[0]);
-        const std::size_t slash = path.rfind('/');
-        return slash == std::string_view::npos ? path : path.substr(slash + 1);
-    }
-    return isLineString(document) ? "tracesmith" : "dotsmith";
-}
-
 // Help and version go to standard output; a failure to write them is the
 // system's error number, as for a document.
-int writeStandardOutput(const ProgramIdentity& program, const std::string& text) {
+int writeStandardOutput(const run::Program& program, const std::string& text) {
     const int error = os::writeAll(STDOUT_FILENO, text.data(), text.size());
     if (error == 0) return 0;
     const errors::RunError failure{errors::systemErrorCode(error, nullptr), FailSite::ResultWrite, error};
-    writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");
+    os::writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");
     return failure.code;
 }
 
@@ -242,7 +163,7 @@ int convertAll(const Batch& batch) {
             const int code = convertOne(batch, listName);
             if (status == 0) status = code;
         }
-    } catch (const Stopped&) {
+    } catch (const errors::Stopped&) {
         return kStoppedCode;
     }
     return status;
@@ -250,14 +171,13 @@ int convertAll(const Batch& batch) {
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const documents::DocumentWriter& document) {
+int runCommandLine(int argc, char** argv, const run::Program& program) {
     setUpMessages();
-    const ProgramIdentity program{programName(argc, argv, document), isLineString(document)};
     const Command command =
         parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), std::size_t(argc > 0 ? argc - 1 : 0)));
 
     if (const auto* usage = std::get_if<UsageError>(&command)) {
-        writeStandardError(usageErrorText(program, *usage));
+        os::writeStandardError(usageErrorText(program, *usage));
         return kUsageCode;
     }
     if (std::holds_alternative<HelpRequest>(command)) return writeStandardOutput(program, helpText(program));
@@ -269,7 +189,7 @@ int runCommandLine(int argc, char** argv, const documents::DocumentWriter& docum
     std::signal(SIGXFSZ, SIG_IGN);
     catchStops();
     const ConversionRequest& request = std::get<ConversionRequest>(command);
-    return convertAll(Batch{request, document, program, !request.quiet && progressWanted()});
+    return convertAll(Batch{request, program, !request.quiet && progressWanted()});
 }
 
 }  // namespace command_line

@@ -4,14 +4,14 @@
 // each document complete or absent, every failure one line on standard error
 // that names its place. The conversion is the dialogue's own loop.
 
-#include "documents/document_writer.h"
+#include "run/program.h"
 
 namespace command_line {
 
-// Reads the arguments (argv[0] is the program's name), converts each list in
-// turn and returns the exit status: 0 when all converted, else the code of
+// Reads the arguments after argv[0], converts each list in turn into
+// `program`'s document and returns the exit status: 0 when all converted, else the code of
 // the first that failed; 64 for arguments that cannot be used; 255 when
 // stopped by SIGINT, SIGTERM or a hang-up.
-int runCommandLine(int argc, char** argv, const documents::DocumentWriter& document);
+int runCommandLine(int argc, char** argv, const run::Program& program);
 
 }  // namespace command_line

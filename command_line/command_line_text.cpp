@@ -32,16 +32,16 @@ std::string whatIsWrong(const UsageError& error) {
 
 }  // namespace
 
-std::string usageErrorText(const ProgramIdentity& program, const UsageError& error) {
+std::string usageErrorText(const run::Program& program, const UsageError& error) {
     const std::string name(program.name);
     return name + ": " + whatIsWrong(error) + "\n" +
            formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) +
            formatted(tr("Try '%s --help' for more information.\n"), name.c_str());
 }
 
-std::string helpText(const ProgramIdentity& program) {
+std::string helpText(const run::Program& program) {
     const std::string name(program.name);
-    const char* holds = program.lineString
+    const char* holds = program.draws == run::Program::Draws::LineThroughRecords
                             ? tr("Converts each LIST of surveyed points into a KML document holding one\n"
                                  "line string through the records in list order.\n")
                             : tr("Converts each LIST of surveyed points into a KML document with a\n"
@@ -89,7 +89,7 @@ std::string helpText(const ProgramIdentity& program) {
                      name.c_str(), name.c_str(), name.c_str(), name.c_str(), name.c_str());
 }
 
-std::string versionText(const ProgramIdentity& program) {
+std::string versionText(const run::Program& program) {
     return std::string(program.name) + " (" + COMMAND_LINE_PACKAGE_NAME + ") " + COMMAND_LINE_VERSION + "\n";
 }
 

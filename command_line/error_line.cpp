@@ -1,41 +1,18 @@
 #include "command_line/error_line.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstring>
 
 #include "command_line/command_line.h"
 #include "command_line/messages.h"
+#include "run/list_place.h"
 
 namespace command_line {
 namespace {
 
 using errors::FailSite;
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void appendEscapedByte(std::string& out, unsigned char byte) {
-    out += "\\x";
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0xF];
-}
-
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
-// A name keeps its non-ASCII bytes (names in Cyrillic stay readable); only
-// control bytes, which could move the cursor or retitle the terminal, are
-// escaped.
-std::string escapedName(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isControl(byte))
-            appendEscapedByte(out, byte);
-        else
-            out += c;
-    }
-    return out;
-}
 
 // What the system says about an error number in the user's language; for a
 // failure whose number was not kept, the number its code stands for.
@@ -94,7 +71,7 @@ std::string shownToken(std::string_view bytes, bool longer) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (isControl(byte) || byte >= 0x80) {
-            appendEscapedByte(out, byte);
+            run::appendEscapedByte(out, byte);
         } else {
             if (byte == '\\' || byte == '"') out += '\\';
             out += char(byte);
@@ -110,40 +87,23 @@ std::string shownToken(std::string_view bytes, bool longer) {
 
 std::string shownListName(std::string_view listName) {
     if (listName == kStandardStream) return tr("standard input");
-    return "\"" + escapedName(listName) + "\"";
+    return "\"" + run::escapedName(listName) + "\"";
 }
 
 std::string shownDocumentName(std::string_view documentName) {
     if (documentName == kStandardStream) return tr("standard output");
-    return "\"" + escapedName(documentName) + "\"";
+    return "\"" + run::escapedName(documentName) + "\"";
 }
 
 std::string placeName(std::string_view listName) {
-    return listName == kStandardStream ? std::string(tr("(standard input)")) : escapedName(listName);
-}
-
-std::string placeText(std::string_view listName, std::uint64_t line, std::uint64_t column) {
-    const std::string name = placeName(listName);
-    if (column == 0) return formatted("%s:%" PRIu64, name.c_str(), line);
-    return formatted("%s:%" PRIu64 ":%" PRIu64, name.c_str(), line, column);
-}
-
-bool failedInTheList(FailSite site) {
-    switch (site) {
-    case FailSite::SourceInteger:
-    case FailSite::SourceReal:
-    case FailSite::SourceStore:
-    case FailSite::SourceCompose:
-    case FailSite::SourceCutShort: return true;
-    default: return false;
-    }
+    return listName == kStandardStream ? std::string(tr("(standard input)")) : run::escapedName(listName);
 }
 
 std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail) {
     std::string line(program);
     line += ": ";
     if (detail.place) {
-        line += placeText(detail.listName, detail.place->line, detail.place->column);
+        line += run::placeText(placeName(detail.listName), detail.place->line, detail.place->column);
         line += ": ";
     }
     line += whatWentWrong(error, detail);

@@ -42,20 +42,11 @@ struct FailureDetail {
 // (never inside an escape).
 std::string shownToken(std::string_view bytes, bool longer);
 
-// Whether a failure at `site` lies in the list's contents, so that the
-// reader's place of the token names where.
-bool failedInTheList(errors::FailSite site);
-
 // The whole line, without its line end.
 std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail);
 
-// "points.txt:17:9": the list's name as shown and the place in it; the
-// column is left out when it is 0. Warnings and the dialogue's line on
-// standard error put it in front of what they say.
-std::string placeText(std::string_view listName, std::uint64_t line, std::uint64_t column);
-
-// The list's name in front of a place: control bytes escaped as \xHH,
-// standard input as "(standard input)".
+// The list's name in front of a place ("points.txt:17:9", run/list_place.h):
+// control bytes escaped as \xHH, standard input as "(standard input)".
 std::string placeName(std::string_view listName);
 
 // A file's name as messages show it: quoted, control bytes escaped as

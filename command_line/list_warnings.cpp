@@ -3,6 +3,8 @@
 #include "numbers/number_text.h"
 #include "command_line/error_line.h"
 #include "command_line/messages.h"
+#include "os/standard_streams.h"
+#include "run/list_place.h"
 
 namespace command_line {
 namespace {
@@ -24,7 +26,7 @@ ListWarnings::ListWarnings(bool shown, std::string_view program, std::string_vie
 void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t line) {
     const long double lat = record.lat.toLongDouble();
     const long double lon = record.lon.toLongDouble();
-    const std::string place = placeText(listName_, line, 0);
+    const std::string place = run::placeText(placeName(listName_), line, 0);
     if (lat < -90 || lat > 90) {
         // Swapped columns put a longitude where the latitude belongs; the
         // question only makes sense when the other value would fit there.
@@ -37,7 +39,7 @@ void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t
         say(formatted(tr("%s: longitude %s is outside -180..180"), place.c_str(), sixDecimals(record.lon).c_str()));
 }
 
-void ListWarnings::listEnded(std::uint64_t records, bool lineString) {
+void ListWarnings::listEnded(std::uint64_t records, bool needsTwoPoints) {
     if (!shown_) return;
     const std::string name = placeName(listName_);
     if (given_ > std::uint64_t(kShownPerList)) {
@@ -49,9 +51,9 @@ void ListWarnings::listEnded(std::uint64_t records, bool lineString) {
             formatted(trPlural("%s: %llu more warning", "%s: %llu more warnings", more), name.c_str(),
                       (unsigned long long)more) +
             "\n";
-        writeStandardError(text);
+        os::writeStandardError(text);
     }
-    if (lineString && records < 2)
+    if (needsTwoPoints && records < 2)
         say(formatted(trPlural("%s: the list has %llu point, and a line string needs two",
                                "%s: the list has %llu points, and a line string needs two", records),
                       name.c_str(), (unsigned long long)records));
@@ -61,7 +63,7 @@ void ListWarnings::say(const std::string& text) {
     if (++given_ > std::uint64_t(kShownPerList)) return;
     progress_.clear();
     const std::string line = program_ + ": " + text + "\n";
-    writeStandardError(line);
+    os::writeStandardError(line);
 }
 
 }  // namespace command_line

@@ -29,9 +29,9 @@ public:
         if (lat < -90 || lat > 90 || lon < -180 || lon > 180) outOfRange(record, line);
     }
 
-    // At the end of the list: the count of warnings not shown, and for a
-    // line string one of fewer than two points.
-    void listEnded(std::uint64_t records, bool lineString);
+    // At the end of the list: the count of warnings not shown, and, for a
+    // program whose document needs two points, a list of fewer.
+    void listEnded(std::uint64_t records, bool needsTwoPoints);
 
     static constexpr int kShownPerList = 10;
 

@@ -1,14 +1,12 @@
 #include "command_line/messages.h"
 
-#include "os/write_all.h"
-
-#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <libintl.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "os/program_file.h"
 
 namespace command_line {
 namespace {
@@ -22,10 +20,9 @@ bool isDirectory(const std::string& path) {
 // prefix: bin/../share/locale. The build puts its catalogues at that place
 // too, so a program run from the build tree finds the ones built with it.
 std::string catalogueFolder() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length > 0 && std::size_t(length) < sizeof path) {
-        std::string_view program(path, std::size_t(length));
+    const std::string path = os::programFile();
+    if (!path.empty()) {
+        const std::string_view program(path);
         const std::size_t slash = program.rfind('/');
         if (slash != std::string_view::npos) {
             const std::string beside = std::string(program.substr(0, slash)) + "/" + COMMAND_LINE_LOCALE_FROM_BIN;
@@ -74,7 +71,5 @@ std::string formatted(const char* format, ...) {
     va_end(again);
     return text;
 }
-
-void writeStandardError(std::string_view text) { os::writeAll(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace command_line

@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <string>
-#include <string_view>
 
 namespace command_line {
 
@@ -28,9 +27,5 @@ const char* trPlural(const char* singular, const char* plural, unsigned long cou
 // printf into a string; the format comes from tr, so it may put the
 // arguments in another order ("%2$s").
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Writes the whole text to standard error; there is nowhere to tell of a
-// failure to do so, so it is given up.
-void writeStandardError(std::string_view text);
 
 }  // namespace command_line

@@ -6,6 +6,7 @@
 
 #include "command_line/error_line.h"
 #include "command_line/messages.h"
+#include "os/standard_streams.h"
 
 namespace command_line {
 namespace {
@@ -70,12 +71,12 @@ void ProgressLine::draw(std::uint64_t records, std::uint64_t bytesRead) {
     out += firstColumns(line, width_ - 1);
     out += "\x1b[K";
     onScreen_ = true;
-    writeStandardError(out);
+    os::writeStandardError(out);
 }
 
 void ProgressLine::clear() {
     if (!onScreen_) return;
-    writeStandardError(kClearLine);
+    os::writeStandardError(kClearLine);
     onScreen_ = false;
 }
 

@@ -54,6 +54,10 @@ constexpr char32_t kCtrlZ = 26;
 
 }  // namespace
 
+const char* ConsoleStop::what() const noexcept {
+    return reason == Reason::Break ? "the run was broken off" : "the console window was closed";
+}
+
 Clock& steadyClock() {
     struct Steady final : Clock {
         TimePoint now() override { return std::chrono::steady_clock::now(); }
@@ -204,11 +208,11 @@ void Console::takePending() {
         case InputEvent::Kind::None:
             return;
         case InputEvent::Kind::Break:
-            throw ConsoleStop{ConsoleStop::Reason::Break};
+            throw ConsoleStop(ConsoleStop::Reason::Break);
         case InputEvent::Kind::Closed:
-            throw ConsoleStop{ConsoleStop::Reason::Closed};
+            throw ConsoleStop(ConsoleStop::Reason::Closed);
         case InputEvent::Kind::Character:
-            if (event.character == kBreakKey) throw ConsoleStop{ConsoleStop::Reason::Break};
+            if (event.character == kBreakKey) throw ConsoleStop(ConsoleStop::Reason::Break);
             if (typeAhead_.size() < kTypeAhead) typeAhead_.push_back(event.character);
             break;
         }
@@ -231,11 +235,11 @@ char32_t Console::waitCharacter() {
     for (;;) {
         switch (event.kind) {
         case InputEvent::Kind::Break:
-            throw ConsoleStop{ConsoleStop::Reason::Break};
+            throw ConsoleStop(ConsoleStop::Reason::Break);
         case InputEvent::Kind::Closed:
-            throw ConsoleStop{ConsoleStop::Reason::Closed};
+            throw ConsoleStop(ConsoleStop::Reason::Closed);
         case InputEvent::Kind::Character:
-            if (event.character == kBreakKey) throw ConsoleStop{ConsoleStop::Reason::Break};
+            if (event.character == kBreakKey) throw ConsoleStop(ConsoleStop::Reason::Break);
             return event.character;
         case InputEvent::Kind::None:
             draw();

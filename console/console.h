@@ -5,7 +5,7 @@
 //
 // A break (Ctrl+C, code 3, or SIGINT) or the closing of the window at any
 // wait, or found when input is looked at after a write or in tend(), throws
-// ConsoleStop.
+// ConsoleStop, one of the run's ends (errors/run_end.h).
 // A character 3 from the device is a break whatever the device calls it.
 
 #include <chrono>
@@ -16,11 +16,16 @@
 
 #include "console/console_device.h"
 #include "console/screen.h"
+#include "errors/run_end.h"
 
 namespace console {
 
-struct ConsoleStop {
+class ConsoleStop final : public errors::RunEnd {
+public:
     enum class Reason { Break, Closed };
+    explicit ConsoleStop(Reason reason) : reason(reason) {}
+    const char* what() const noexcept override;
+
     Reason reason;
 };
 

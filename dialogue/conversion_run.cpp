@@ -1,7 +1,6 @@
 #include "dialogue/conversion_run.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -11,22 +10,18 @@
 #include <unistd.h>
 
 #include "console/terminal_device.h"
-#include "console/utf8.h"
-#include "command_line/command_line.h"
-#include "command_line/command_line_mode.h"
 #include "dialogue/console_streams.h"
 #include "dialogue/console_waiting.h"
 #include "dialogue/count_on_console.h"
-#include "run/convert_list.h"
 #include "dialogue/dialogue_text.h"
-#include "command_line/error_line.h"
-#include "run/staged_document.h"
-#include "errors/run_error.h"
-#include "numbers/number_text.h"
 #include "documents/text_output.h"
+#include "errors/run_error.h"
+#include "os/program_file.h"
 #include "os/standard_streams.h"
 #include "os/stop.h"
-#include "os/write_all.h"
+#include "run/convert_list.h"
+#include "run/document_is_list.h"
+#include "run/list_place.h"
 #include "source/source_reader.h"
 
 namespace dialogue {
@@ -47,7 +42,6 @@ void writeLine(console::Console& console, std::u32string_view text) {
 // or a backspace blanking the parenthesis before it), so putting that row
 // back as it was shows the question afresh before the next key.
 AngleForm askForm(console::Console& console) {
-    using namespace dialogue;
     console.write(kFormQuestion);
     const std::u32string keyRow(console.screen().rowText(kKeyRow));
     for (;;) {
@@ -76,7 +70,6 @@ void refuseCutName(const console::Console& console, FailSite site) {
 // A failure in the list's contents leaves its place in `place` on the way.
 void converse(console::Console& console, const documents::DocumentWriter& document,
               std::u32string_view countLabel, ConsoleStreams streams, std::string& place) {
-    using namespace dialogue;
     // Outlives the files, whose last writes on the way out wait through it.
     ConsoleWaiting waiting(console);
     console.clearScreen();
@@ -117,10 +110,11 @@ void converse(console::Console& console, const documents::DocumentWriter& docume
     try {
         run::convertList(source, form, result, document, count);
     } catch (const errors::RunError& error) {
-        if (command_line::failedInTheList(error.site)) {
+        if (run::failedInTheList(error.site)) {
             const source::SourceReader::TokenPlace at = source.lastTokenPlace();
-            const std::string listName = sourceName.empty() ? std::string(command_line::kStandardStream) : console.bytesOf(sourceName);
-            place = command_line::placeText(listName, at.line, at.column);
+            const std::string shownName =
+                sourceName.empty() ? std::string(kStandardInputPlace) : run::escapedName(console.bytesOf(sourceName));
+            place = run::placeText(shownName, at.line, at.column);
         }
         throw;
     }
@@ -134,16 +128,13 @@ void converse(console::Console& console, const documents::DocumentWriter& docume
     console.close();
 }
 
-// Nowhere is left to tell of a failure to write the line itself.
-void writeToStandardError(const std::string& line) { os::writeAll(STDERR_FILENO, line.data(), line.size()); }
-
-// The window is going away after a failure or a stop; a console that fails
-// or is closed while doing so changes nothing about how the run ends.
+// The window is going away after a failure or a stop; a console that is
+// closed or broken off while doing so changes nothing about how the run ends.
 template <typename Step>
 void whileClosing(Step step) {
     try {
         step();
-    } catch (...) {
+    } catch (const errors::RunEnd&) {
     }
 }
 
@@ -161,7 +152,7 @@ int runConversion(console::Console& console, const documents::DocumentWriter& do
             console.close();
         });
         const std::string placed = namePlace && !place.empty() ? place + ": " : std::string();
-        writeToStandardError(placed + dialogue::reportLine(error) + "\n");
+        os::writeStandardError(placed + dialogue::reportLine(error) + "\n");
         // A hang-up or SIGTERM closed the report's window before it was
         // dismissed: the run ends as at any other wait.
         if (os::stopNoted() == os::Stop::End) return 255;
@@ -182,20 +173,17 @@ namespace {
 // The program's own absolute path, which the window carries as its title,
 // in the terminal's character set like the names typed.
 std::u32string programTitle(const console::Charset& charset) {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length > 0 && std::size_t(length) < sizeof path)
-        return charset.decode(std::string_view(path, std::size_t(length)));
-    return charset.decode(program_invocation_name);
+    const std::string path = os::programFile();
+    return charset.decode(path.empty() ? os::startedAs() : path);
 }
 
 // The console cannot be shown: why, and the mode that needs no terminal, on
 // standard error, and exit code 1.
-[[noreturn]] void cannotShowTheConsole(const char* why) {
-    const std::string name = program_invocation_short_name;
-    writeToStandardError("This program talks to its user on a terminal, " + std::string(why) +
-                         ".\nGive it the lists on the command line instead: " + name +
-                         " [OPTION]... LIST...; see '" + name + " --help'.\n");
+[[noreturn]] void cannotShowTheConsole(std::string_view program, const char* why) {
+    const std::string name(program);
+    os::writeStandardError("This program talks to its user on a terminal, " + std::string(why) +
+                           ".\nGive it the lists on the command line instead: " + name +
+                           " [OPTION]... LIST...; see '" + name + " --help'.\n");
     std::_Exit(1);
 }
 
@@ -209,27 +197,23 @@ bool terminalPlacesItsCursor() {
 
 }  // namespace
 
-void runProgram(int argc, char** argv, const documents::DocumentWriter& document, std::u32string_view countLabel) {
-    // Before anything is opened, in either mode: no file of the program's
-    // may become a standard stream.
-    os::openMissingStandardStreams();
-    if (argc > 1) std::_Exit(command_line::runCommandLine(argc, argv, document));
-
+void runDialogue(const run::Program& program) {
     // A result on a closed pipe or past the file size limit must fail as a
     // write with its error number, not end the program by a signal.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
-    if (!terminalPlacesItsCursor()) cannotShowTheConsole("and this one (TERM=dumb) cannot move its cursor");
+    if (!terminalPlacesItsCursor())
+        cannotShowTheConsole(program.name, "and this one (TERM=dumb) cannot move its cursor");
     int code;
     {
         const std::unique_ptr<console::TerminalDevice> device =
             console::TerminalDevice::forControllingTerminal();
-        if (!device) cannotShowTheConsole("and it has none");
+        if (!device) cannotShowTheConsole(program.name, "and it has none");
         const ConsoleStreams streams{device->isThisTerminal(STDIN_FILENO),
                                      device->isThisTerminal(STDOUT_FILENO)};
         console::Console console(*device, programTitle(device->charset()));
-        code = runConversion(console, document, countLabel, streams, true);
+        code = runConversion(console, program.document, program.countLabel, streams, true);
         // The run is over and the window gone. A hang-up or SIGTERM that
         // arrives now (a closed terminal sends its hang-up late) has nothing
         // left to end, and must not kill the program once the device has put

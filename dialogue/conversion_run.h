@@ -1,10 +1,12 @@
 #pragma once
-// ConversionRun: the whole life of one program run, shared by both programs.
+// The dialogue: a program run without arguments, its whole life on the
+// console, the same for both programs.
 
 #include <string_view>
 
 #include "console/console.h"
 #include "documents/document_writer.h"
+#include "run/program.h"
 
 namespace dialogue {
 
@@ -27,11 +29,9 @@ struct ConsoleStreams {
 int runConversion(console::Console& console, const documents::DocumentWriter& document,
                   std::u32string_view countLabel, ConsoleStreams streams = {}, bool namePlace = false);
 
-// The programs' entry. Without arguments: the console on the controlling
+// The program run without arguments: the console on the controlling
 // terminal, the dialogue, and the end of the program with the run's exit
-// code. With arguments: the command-line mode (run/command_line_mode.h),
-// which needs no terminal.
-[[noreturn]] void runProgram(int argc, char** argv, const documents::DocumentWriter& document,
-                             std::u32string_view countLabel);
+// code. Without a terminal that can show it, a message and exit code 1.
+[[noreturn]] void runDialogue(const run::Program& program);
 
 }  // namespace dialogue

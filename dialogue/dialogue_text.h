@@ -31,6 +31,10 @@ inline constexpr int kCountRow = 14;
 
 inline constexpr std::u32string_view kFinished = U"  Списъка - завършен ... ";
 
+// How the line on standard error names a list typed into the console or
+// read from standard input, in front of the place of a failure in it.
+inline constexpr std::string_view kStandardInputPlace = "(standard input)";
+
 // "Runtime error <code> at <unit>:<step>.": the code in decimal, the two
 // halves of the failing site in four hexadecimal digits each.
 std::string reportLine(const errors::RunError& error);

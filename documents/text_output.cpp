@@ -137,7 +137,7 @@ TextOutput::TextOutput() = default;
 TextOutput::~TextOutput() {
     try {
         writeOutWholeBlocks();
-    } catch (...) {
+    } catch (const errors::RunEnd&) {
         // The run is already stopping for another reason; that reason is
         // the one reported.
     }
@@ -169,9 +169,7 @@ void TextOutput::writeAcross(std::string_view text) {
         // Block by block straight from the text: nothing is held back.
         while (!text.empty()) {
             const std::size_t part = text.size() < kBlock ? text.size() : kBlock;
-            failed_ = true;
-            sink_->put(text.data(), part);
-            failed_ = false;
+            put(text.data(), part);
             text.remove_prefix(part);
         }
         return;
@@ -192,18 +190,20 @@ void TextOutput::sendAtOnce() {
     const std::size_t size = filled_;
     filled_ = 0;
     for (std::size_t at = 0; at < size; at += kBlock) {
-        failed_ = true;
-        sink_->put(buffer_.get() + at, size - at < kBlock ? size - at : kBlock);
-        failed_ = false;
+        put(buffer_.get() + at, size - at < kBlock ? size - at : kBlock);
     }
 }
 
-void TextOutput::send(std::size_t size) {
+void TextOutput::put(const char* data, std::size_t size) {
     // A write that fails leaves failed_ set: the run stops then, and nothing
     // may try to write those bytes, or any after them, a second time.
     failed_ = true;
-    sink_->put(buffer_.get(), size);
+    sink_->put(data, size);
     failed_ = false;
+}
+
+void TextOutput::send(std::size_t size) {
+    put(buffer_.get(), size);
     filled_ -= size;
     std::memmove(buffer_.get(), buffer_.get() + size, filled_);
 }

@@ -33,7 +33,8 @@ public:
 
     TextOutput();
     // Writes out the whole blocks not yet written (not after a failed write)
-    // and swallows any failure in doing so: it never throws.
+    // and swallows a failure or a stop in doing so (the run is ending for a
+    // reason of its own, the one reported).
     ~TextOutput();
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
@@ -89,6 +90,7 @@ private:
     void sendBatch();                         // the first kBatch bytes, when there are that many
     void sendAtOnce();                        // a character device: everything, block by block
     void send(std::size_t size);              // the first `size` bytes; the rest moves down
+    void put(const char* data, std::size_t size);  // to the sink; a failure leaves failed_ set
 
     std::unique_ptr<ByteSink> sink_;
     std::unique_ptr<char[]> buffer_;

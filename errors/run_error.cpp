@@ -6,6 +6,9 @@
 
 namespace errors {
 
+// The report itself (code and site) is made by whoever catches it.
+const char* RunError::what() const noexcept { return "the run failed"; }
+
 int systemErrorCode(int errnoValue, const char* path) {
     switch (errnoValue) {
     case ENOENT: {

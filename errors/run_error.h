@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "errors/run_end.h"
+
 namespace errors {
 
 // The numbers the system documents for its users' most common file
@@ -37,12 +39,16 @@ enum class FailSite : std::uint32_t {
     ConsoleDevice = 0x0003'0001,   // the terminal failed under the console
 };
 
-struct RunError {
+class RunError final : public RunEnd {
+public:
+    RunError(int code, FailSite site, int systemError = 0) : code(code), site(site), systemError(systemError) {}
+    const char* what() const noexcept override;
+
     int code;
     FailSite site;
     // The errno behind a failure of the system, for a message that names
     // it; 0 for the failures of the list's contents.
-    int systemError = 0;
+    int systemError;
 };
 
 // Maps an errno value from opening, reading, writing or closing a file to the

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "os/write_all.h"
+
 namespace os {
 
 void openMissingStandardStreams() {
@@ -18,5 +20,7 @@ void openMissingStandardStreams() {
         }
     }
 }
+
+void writeStandardError(std::string_view text) { writeAll(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace os

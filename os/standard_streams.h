@@ -1,6 +1,8 @@
 #pragma once
 // Standard input, output and error as a careful program keeps them.
 
+#include <string_view>
+
 namespace os {
 
 // Opens each of descriptors 0, 1 and 2 that the program was started without
@@ -8,5 +10,9 @@ namespace os {
 // the program opens later takes the number of a standard stream and is read
 // or written as one.
 void openMissingStandardStreams();
+
+// Writes the whole text to standard error. There is nowhere left to tell of
+// a failure to do so, so it is given up.
+void writeStandardError(std::string_view text);
 
 }  // namespace os

@@ -85,4 +85,13 @@ int pollWithWake(struct pollfd* fds, unsigned count, int timeoutMs) {
     return found;
 }
 
+bool waitReady(int fd, short events, int alsoReadable, int timeoutMs) {
+    struct pollfd fds[2];
+    unsigned count = 0;
+    if (fd >= 0) fds[count++] = {fd, events, 0};
+    if (alsoReadable >= 0) fds[count++] = {alsoReadable, POLLIN, 0};
+    pollWithWake(fds, count, timeoutMs);
+    return fd >= 0 && fds[0].revents != 0;
+}
+
 }  // namespace os

@@ -35,4 +35,10 @@ bool takeBreak();
 // out, was interrupted or only woken; -1 with errno on failure.
 int pollWithWake(struct pollfd* fds, unsigned count, int timeoutMs);
 
+// The wait of a run's files: returns once `fd` is ready for `events` (as
+// Waiting takes them), `alsoReadable` has input, the wake pipe was written,
+// or `timeoutMs` has passed (-1: no limit); a descriptor below 0 is not
+// watched. True when `fd` is ready.
+bool waitReady(int fd, short events, int alsoReadable, int timeoutMs);
+
 }  // namespace os

@@ -1,8 +1,13 @@
 // tracesmith: one KML line string through all records of a coordinate list.
-#include "dialogue/conversion_run.h"
 #include "documents/document_writer.h"
+#include "programs/start.h"
 
 int main(int argc, char** argv) {
     const documents::LineStringDocument document;
-    dialogue::runProgram(argc, argv, document, U"Брой върхове: ");
+    programs::start(argc, argv,
+                    {.name = "tracesmith",
+                     .document = document,
+                     .countLabel = U"Брой върхове: ",
+                     .draws = run::Program::Draws::LineThroughRecords,
+                     .needsTwoPoints = true});
 }

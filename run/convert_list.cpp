@@ -1,5 +1,7 @@
 #include "run/convert_list.h"
 
+#include "errors/run_end.h"
+
 namespace run {
 
 std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
@@ -16,7 +18,7 @@ std::int32_t convertList(source::SourceReader& list, source::AngleForm form, doc
             observer.converted(count, record);
         }
         document.writeFooter(result);
-    } catch (...) {
+    } catch (const errors::RunEnd&) {
         // Whatever stops the run, the blocks already formed go out first. A
         // writer of single blocks had sent them before it could meet the
         // stop, so a failure to write them (the disk full) is what stopped

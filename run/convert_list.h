@@ -23,7 +23,8 @@ public:
 };
 
 // Converts the whole list and returns the count; failures stop with a
-// RunError, the document then without its tail. A list with no record gives
+// RunError and stops with the mode's stop (errors/run_end.h), the document
+// then without its tail. A list with no record gives
 // none: the loop tests for the end before each record.
 std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer);

@@ -14,7 +14,6 @@
 namespace run {
 namespace {
 
-using errors::fail;
 using errors::FailSite;
 using errors::failSystem;
 
@@ -63,16 +62,6 @@ std::string temporaryNameBeside(const std::string& target) {
 constexpr int kNameAttempts = 100;
 
 }  // namespace
-
-void refuseDocumentThatIsList(const source::SourceReader& list, const std::string& documentName) {
-    dev_t listDevice{};
-    ino_t listInode{};
-    if (!list.identity(listDevice, listInode)) return;
-    struct stat document{};
-    const int found = documentName.empty() ? fstat(STDOUT_FILENO, &document) : stat(documentName.c_str(), &document);
-    if (found != 0 || S_ISCHR(document.st_mode)) return;
-    if (document.st_dev == listDevice && document.st_ino == listInode) fail(errors::kAccessDenied, FailSite::ResultIsSource);
-}
 
 StagedDocument::~StagedDocument() { removeTemporary(); }
 

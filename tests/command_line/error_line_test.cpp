@@ -98,10 +98,10 @@ TEST(ErrorLine, NamesThePlaceAndSaysWhatIsWrong) {
     for (const LineCase& c : cases) EXPECT_EQ(command_line::errorLine("dotsmith", c.error, c.detail), c.line);
 }
 
-TEST(ErrorLine, PlaceTextLeavesOutAnUnknownColumn) {
-    EXPECT_EQ(command_line::placeText("points.txt", 17, 0), "points.txt:17");
-    EXPECT_EQ(command_line::placeText("points.txt", 17, 9), "points.txt:17:9");
-    EXPECT_EQ(command_line::placeText("-", 1, 1), "(standard input):1:1");
+TEST(ErrorLine, PlaceNameShowsStandardInputInWords) {
+    EXPECT_EQ(command_line::placeName("points.txt"), "points.txt");
+    EXPECT_EQ(command_line::placeName("-"), "(standard input)");
+    EXPECT_EQ(command_line::placeName("a\tb.txt"), "a\\x09b.txt");
 }
 
 }  // namespace

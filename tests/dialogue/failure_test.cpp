@@ -49,6 +49,35 @@ TEST_F(RunTest, AMalformedNumberEndsWith106AndLeavesOnlyTheBlocksWrittenOut) {
     EXPECT_EQ(device_.closes(), 1);
 }
 
+// The programs put the place of a failure in the list in front of the line
+// on standard error; standard input, read or typed into the window, is named
+// in words. The report box is the same either way.
+TEST_F(RunTest, TheLineOnStandardErrorNamesThePlaceInTheList) {
+    writeFile("list.txt", "7 42.5 23.25\n8 4x2.5 23.25\n");
+    writeFile("cut.txt", "7 42.5\n");
+    const struct {
+        std::u32string keys;
+        dialogue::ConsoleStreams streams;
+        std::string line;
+    } cases[] = {
+        {U"list.txt\rout.kml\r1 ", {}, "list.txt:2:3: Runtime error 106 at 0001:0011.\n"},
+        {U"cut.txt\rout.kml\r1 ", {}, "cut.txt:1:1: Runtime error 106 at 0001:0014.\n"},
+        {U"\rout.kml\r1" U"7 4x\r ", {true, false}, "(standard input):1:3: Runtime error 106 at 0001:0011.\n"},
+        // Nothing is placed when the failure is not in the list's contents.
+        {U"list.txt\rno/such/dir/out.kml\r1 ", {}, "Runtime error 3 at 0002:0001.\n"},
+    };
+    for (const auto& c : cases) {
+        console_test::ScriptedDevice device;
+        console::Console console(device, std::u32string(kTitle), clock_);
+        device.type(c.keys);
+        testing::internal::CaptureStderr();
+        dialogue::runConversion(console, points_, kPointsLabel, c.streams, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        ASSERT_EQ(device.reports().size(), 1u) << c.line;
+        EXPECT_EQ(console::encodeUtf8(device.reports()[0]) + "\n", c.line.substr(c.line.find("Runtime")));
+    }
+}
+
 TEST_F(RunTest, AResultThatCannotBeCreatedEndsWithItsNumber) {
     writeFile("list.txt", "7 42.5 23.25\n");
     device_.type(U"list.txt\rno/such/dir/out.kml\r1 ");

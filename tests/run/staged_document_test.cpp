@@ -1,5 +1,5 @@
 // The document written whole or not at all: a new file beside it, renamed
-// into place after the tail; removed on failure; the list itself refused.
+// into place after the tail; removed on failure.
 
 #include <gtest/gtest.h>
 
@@ -163,26 +163,6 @@ TEST_F(StagedDocumentTest, ANameThatCannotBeCreatedFailsAtTheCreation) {
         EXPECT_EQ(error.site, FailSite::ResultCreate) << c.name;
     }
     EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"file", "folder.kml"}));
-}
-
-TEST_F(StagedDocumentTest, TheListItselfIsRefusedThroughAnyName) {
-    const std::string list = dir_.file("list.txt");
-    writeFile(list, "7 42.5 23.25\n");
-    ASSERT_EQ(symlink("list.txt", dir_.file("symbolic.kml").c_str()), 0);
-    ASSERT_EQ(link(list.c_str(), dir_.file("hard.kml").c_str()), 0);
-    source::SourceReader reader;
-    reader.open(list);
-    for (const std::string& name : {list, dir_.file("./list.txt"), dir_.file("symbolic.kml"), dir_.file("hard.kml")}) {
-        const RunError error = caught([&] { run::refuseDocumentThatIsList(reader, name); });
-        EXPECT_EQ(error.code, 5) << name;
-        EXPECT_EQ(error.site, FailSite::ResultIsSource) << name;
-    }
-    // Another file, a name not there yet, and a device are fine.
-    writeFile(dir_.file("other.kml"), "");
-    run::refuseDocumentThatIsList(reader, dir_.file("other.kml"));
-    run::refuseDocumentThatIsList(reader, dir_.file("absent.kml"));
-    run::refuseDocumentThatIsList(reader, "/dev/null");
-    EXPECT_EQ(readAll(list), "7 42.5 23.25\n");
 }
 
 }  // namespace
