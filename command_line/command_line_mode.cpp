@@ -134,11 +134,7 @@ int convertOne(const Batch& batch, const std::string& listName) {
     } catch (const errors::RunError& error) {
         progress.clear();
         FailureDetail detail{listName, documentName, std::nullopt};
-        source::SourceReader::TokenPlace place;
-        if (run::failedInTheList(error.site)) {
-            place = list.lastTokenPlace();
-            detail.place = TokenPlace{place.line, place.column, place.bytes(), place.longer};
-        }
+        if (run::failedInTheList(error.site)) detail.place = list.lastTokenPlace();
         os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
         return error.code;
     }

@@ -35,7 +35,7 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
     const std::string document = shownDocumentName(detail.documentName);
     const std::string system = systemMessage(error.systemError, error.code);
     const std::string token =
-        detail.place ? shownToken(detail.place->firstBytes, detail.place->longer) : std::string();
+        detail.place ? shownToken(detail.place->bytes(), detail.place->longer) : std::string();
     switch (error.site) {
     case FailSite::SourceOpen: return formatted(tr("cannot open %s: %s"), list.c_str(), system.c_str());
     case FailSite::SourceRead: return formatted(tr("cannot read %s: %s"), list.c_str(), system.c_str());

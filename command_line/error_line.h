@@ -15,25 +15,20 @@
 #include <string_view>
 
 #include "errors/run_error.h"
+#include "source/token_place.h"
 
 namespace command_line {
 
 // How much of a token is ever shown, in characters after escaping.
 inline constexpr std::size_t kShownTokenLimit = 40;
 
-// Where reading a list stopped: the token being read when it failed (for a
-// list that ends inside a record, the place where it ended and no token).
-struct TokenPlace {
-    std::uint64_t line = 0;    // 1-based
-    std::uint64_t column = 0;  // 1-based, counted in bytes
-    std::string_view firstBytes;  // the token's first bytes, as many as were kept
-    bool longer = false;          // the token goes on past firstBytes
-};
-
 struct FailureDetail {
     std::string_view listName;      // as given; "-" is standard input
     std::string_view documentName;  // as given or derived; "-" is standard output
-    std::optional<TokenPlace> place;  // set when the list's reading failed
+    // Where reading the list stopped, set when it failed: the token being
+    // read (for a list that ends inside a record, the place where it ended
+    // and no token).
+    std::optional<source::TokenPlace> place;
 };
 
 // The token as it may be shown on a terminal: printable ASCII as it is, a

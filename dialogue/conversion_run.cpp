@@ -111,7 +111,7 @@ void converse(console::Console& console, const documents::DocumentWriter& docume
         run::convertList(source, form, result, document, count);
     } catch (const errors::RunError& error) {
         if (run::failedInTheList(error.site)) {
-            const source::SourceReader::TokenPlace at = source.lastTokenPlace();
+            const source::TokenPlace at = source.lastTokenPlace();
             const std::string shownName =
                 sourceName.empty() ? std::string(kStandardInputPlace) : run::escapedName(console.bytesOf(sourceName));
             place = run::placeText(shownName, at.line, at.column);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "numbers/decimal_token.h"
+#include "support/whole_token.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Integers.
     std::int32_t wholeInteger = 0;
-    const bool integerWhole = numbers::parseInteger(std::string_view(begin, length), wholeInteger);
+    const bool integerWhole = testing_support::parseInteger(std::string_view(begin, length), wholeInteger);
     numbers::IntegerTokenScanner integer;
     const char* stop = scanInTwo(integer, begin, at, inputEnd);
     if (stop > tokenEnd) std::abort();
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Reals.
     numbers::DecimalText whole;
-    const bool realWhole = numbers::parseReal(std::string_view(begin, length), whole);
+    const bool realWhole = testing_support::parseReal(std::string_view(begin, length), whole);
     numbers::RealTokenScanner real;
     stop = scanInTwo(real, begin, at, inputEnd);
     if (stop > tokenEnd) std::abort();

@@ -201,16 +201,4 @@ long double decimalValue(const DecimalText& text) {
     return text.minus ? -value : value;
 }
 
-bool parseInteger(std::string_view token, std::int32_t& value) {
-    IntegerTokenScanner scanner;
-    const char* const end = token.data() + token.size();
-    return scanner.scan(token.data(), end) == end && scanner.finish(value);
-}
-
-bool parseReal(std::string_view token, DecimalText& text) {
-    RealTokenScanner scanner;
-    const char* const end = token.data() + token.size();
-    return scanner.scan(token.data(), end) == end && scanner.finish(text);
-}
-
 }  // namespace numbers

@@ -15,7 +15,6 @@
 //             and the exponent strictly between -4999 and 4999
 
 #include <cstdint>
-#include <string_view>
 
 namespace numbers {
 
@@ -78,9 +77,5 @@ private:
 // when beyond the extended range (not a number, for the reader); zero when
 // below it.
 long double decimalValue(const DecimalText& text);
-
-// A whole token at once, for tokens held in one piece.
-bool parseInteger(std::string_view token, std::int32_t& value);
-bool parseReal(std::string_view token, DecimalText& text);
 
 }  // namespace numbers

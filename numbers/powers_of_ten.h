@@ -47,7 +47,4 @@ inline constexpr std::array<long double, kMaxPowerOfTen + 1> kPowersOfTen = buil
 // 10^n for 0 <= n <= 4096.
 inline long double powerOfTen(int n) { return detail::kPowersOfTen[n]; }
 
-// The correctly rounded 10^(8 * 2^i), i = 0..9, that powerOfTen combines.
-inline long double roundedPowerOfTen(int i) { return detail::kRoundedPowers[i]; }
-
 }  // namespace numbers

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 
 #include "errors/run_error.h"
@@ -20,6 +19,7 @@
 #include "os/waiting.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
+#include "source/token_place.h"
 
 namespace source {
 
@@ -30,12 +30,8 @@ public:
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
 
-    // Opens the named file; an empty name reads standard input. Failure:
-    // RunError with the mapped system error number (opening a directory: 5).
-    // With `waiting`, a file that is a pipe, a FIFO, a socket or a device is
-    // read only once it has bytes, `waiting` taking care of the time between
-    // and of stops; a FIFO is opened without waiting for a writer; and
-    // `waiting` has a look at each block.
+    // Opens the named file (source/file_supplier.h); an empty name reads
+    // standard input.
     void open(const std::string& name, os::Waiting* waiting = nullptr);
     // Reads from a supplier instead of a file (the console, or tests).
     void openSupplier(std::unique_ptr<ByteSupplier> supplier);
@@ -56,37 +52,15 @@ public:
     // false when the source is not a file on a device (the console, tests).
     bool identity(dev_t& device, ino_t& inode) const;
 
-    // As many of a token's bytes as an error line can show: it shows at most
-    // 40 characters, and each byte takes at least one.
-    static constexpr std::size_t kTokenBytesKept = 40;
-
     // Where the token being read begins when a RunError leaves readRecord:
-    // its line and column (1-based, the column counted in bytes) and its
-    // first bytes. When the list ends inside a record, or an angle composed
-    // from its parts is too large, the place is that record's first token,
-    // and no bytes.
-    struct TokenPlace {
-        std::uint64_t line = 0;
-        std::uint64_t column = 0;
-        char firstBytes[kTokenBytesKept] = {};
-        std::size_t size = 0;  // how many of firstBytes hold the token
-        bool longer = false;   // the token goes on past them
-        std::string_view bytes() const { return {firstBytes, size}; }
-    };
+    // its line and column and its first bytes. When the list ends inside a
+    // record, the place is that record's first token, and no bytes; when an
+    // angle composed from its parts is too large, the angle's last part.
     TokenPlace lastTokenPlace() const;
     // The line on which the record last read began.
     std::uint64_t recordLine() const { return record_.line; }
     // How many bytes of the list have been taken so far.
     std::uint64_t bytesTaken() const { return offsetOf(pos_); }
-
-    // The reading steps, public so that they can be tested one by one.
-    std::int32_t readInteger();
-    struct Angle {
-        numbers::SixByteReal value;
-        bool minus;  // written with a minus sign (so "-0" counts)
-    };
-    Angle readReal();
-    void skipLine();
 
 private:
     // The next byte, or -1 at end of data (the physical end or a byte 26).
@@ -104,6 +78,7 @@ private:
         skipSeparatorsOnward();
     }
     void skipSeparatorsOnward();
+    void skipLine();
     void expectToken();
     [[noreturn]] void failInToken(errors::FailSite site);
 
@@ -136,13 +111,23 @@ private:
     template <typename Scanner>
     void scanToken(Scanner& scanner);
 
-    // The one, two or three parts of an angle, as read; composed after the
-    // rest of the record's line has been skipped.
-    struct AngleParts {
-        Angle degrees{}, minutes{}, seconds{};
+    // The tokens one by one, through their scanners.
+    std::int32_t readInteger();
+    struct Angle {
+        numbers::SixByteReal value;
+        bool minus;  // written with a minus sign (so "-0" counts)
     };
-    AngleParts readAngleParts(AngleForm form);
-    static numbers::SixByteReal composeAngle(const AngleParts& parts, AngleForm form);
+    Angle readReal();
+    // An angle composed from its parts, stored, or too large to store and
+    // then the place of its last part, which the failure names.
+    struct ComposedAngle {
+        numbers::SixByteReal value;
+        bool tooLarge = false;
+        TokenPlace lastPart;
+    };
+    template <int perAngle>
+    ComposedAngle readComposedAngle();
+    numbers::SixByteReal takeComposed(const ComposedAngle& angle);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;
@@ -152,7 +137,8 @@ private:
     static constexpr char kStop = 'X';
     static constexpr std::size_t kTailRoom = 1 + 8;
 
-    // readRecord in each form: the fast path, or the tokens one by one.
+    // readRecord in each form: the record straight from the buffer, or the
+    // tokens one by one.
     template <int perAngle>
     numbers::SourceRecord readRecordIn();
 
@@ -173,6 +159,10 @@ private:
     Place token_;   // the token being read, or last read
     Place record_;  // the record being read, or last read
     bool placeIsRecord_ = false;  // token_ is the record's place: no token to blame
+    // The place of a failure held whole, as an angle's last part when the
+    // angle is too large: the reading has gone on past it.
+    TokenPlace heldPlace_;
+    bool placeHeld_ = false;
     // The first bytes of a token that began in an earlier block, kept when
     // the block was replaced.
     char tokenHead_[kTokenBytesKept] = {};

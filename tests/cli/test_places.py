@@ -24,6 +24,11 @@ class Places(CommandLineTestCase):
              106, "0001:0011"),
             ("3", b"1 42 41 54.72\n   23 19 1e39\n", "2:10", '"1e39" is too large to hold (1.7E38 and beyond)',
              205, "0001:0012"),
+            # An angle too large once composed: its last part is quoted.
+            ("2", b"1 2 3 4 5\n7 1.7E38 6E37 0 0\n", "2:10",
+             'the angle that ends with "6E37" is too large to hold (1.7E38 and beyond)', 205, "0001:0013"),
+            ("3", b"1 2 3 4 5 6 7\r\n7 0 0 0 -1.7E38 1E37 1\r\n", "2:22",
+             'the angle that ends with "1" is too large to hold (1.7E38 and beyond)', 205, "0001:0013"),
             ("2", b"1 42 30 23 15\n2 42 30\n", "2:1", "the list ends inside a record", 106, "0001:0014"),
             ("1", b"1 42.5 23.25\n\n   2 42.5", "3:4", "the list ends inside a record", 106, "0001:0014"),
         ]

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace {
 using errors::FailSite;
 using errors::RunError;
 using command_line::FailureDetail;
-using command_line::TokenPlace;
+using source::TokenPlace;
 
 TEST(ShownToken, EscapesWhatCouldDisturbATerminalAndCutsAtForty) {
     const std::string forty(40, '7');
@@ -50,7 +51,13 @@ struct LineCase {
 };
 
 TokenPlace at(std::uint64_t line, std::uint64_t column, std::string_view token, bool longer = false) {
-    return TokenPlace{line, column, token, longer};
+    TokenPlace place;
+    place.line = line;
+    place.column = column;
+    place.size = std::min(token.size(), source::kTokenBytesKept);
+    std::copy_n(token.data(), place.size, place.firstBytes);
+    place.longer = longer;
+    return place;
 }
 
 TEST(ErrorLine, NamesThePlaceAndSaysWhatIsWrong) {

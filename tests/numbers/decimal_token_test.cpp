@@ -9,6 +9,7 @@
 
 #include "errors/run_error.h"
 #include "numbers/decimal_token.h"
+#include "support/whole_token.h"
 #include "numbers/number_text.h"
 #include "numbers/six_byte_real.h"
 
@@ -65,7 +66,7 @@ TEST(IntegerToken, SyntaxAndRangeWholeAndAtEverySplit) {
     for (const IntegerCase& c : cases) {
         const std::string token = c.token;
         std::int32_t whole = 0;
-        EXPECT_EQ(numbers::parseInteger(token, whole), c.valid) << token;
+        EXPECT_EQ(testing_support::parseInteger(token, whole), c.valid) << token;
         if (c.valid) {
             EXPECT_EQ(whole, c.value) << token;
         }
@@ -113,7 +114,7 @@ TEST(RealToken, SyntaxAndValueWholeAndAtEverySplit) {
     for (const RealCase& c : cases) {
         const std::string token = c.token;
         DecimalText whole;
-        const bool parsed = numbers::parseReal(token, whole);
+        const bool parsed = testing_support::parseReal(token, whole);
         // 1E4998 passes the syntax; its value is beyond the extended range.
         const bool valid = parsed && !std::isinf(numbers::decimalValue(whole));
         EXPECT_EQ(valid, c.text != nullptr) << token;

@@ -8,6 +8,7 @@
 
 #include "errors/run_error.h"
 #include "numbers/decimal_token.h"
+#include "support/whole_token.h"
 #include "numbers/number_text.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string fixed(SixByteReal v, int decimals) {
 // The token read and stored as a list's angle is.
 SixByteReal fromToken(const std::string& token) {
     numbers::DecimalText text;
-    EXPECT_TRUE(numbers::parseReal(token, text)) << token;
+    EXPECT_TRUE(testing_support::parseReal(token, text)) << token;
     return toSixByteReal(numbers::decimalValue(text), errors::FailSite::SourceStore);
 }
 

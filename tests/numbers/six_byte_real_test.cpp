@@ -9,6 +9,7 @@
 #include "errors/run_error.h"
 #include "numbers/powers_of_ten.h"
 #include "numbers/six_byte_real.h"
+#include "support/caught_error.h"
 
 namespace {
 
@@ -61,13 +62,9 @@ TEST(StoreRule, TooLargeStopsWith205) {
         HUGE_VALL,
     };
     for (long double v : tooLarge) {
-        try {
-            toSixByteReal(v, errors::FailSite::SourceCompose);
-            ADD_FAILURE() << "no error for " << double(v);
-        } catch (const errors::RunError& e) {
-            EXPECT_EQ(e.code, 205);
-            EXPECT_EQ(e.site, errors::FailSite::SourceCompose);
-        }
+        const errors::RunError e = testing_support::caughtRunError([&] { toSixByteReal(v, errors::FailSite::SourceCompose); });
+        EXPECT_EQ(e.code, 205) << double(v);
+        EXPECT_EQ(e.site, errors::FailSite::SourceCompose) << double(v);
     }
 }
 
@@ -86,7 +83,7 @@ TEST(PowersOfTen, BuiltFromExactLowPowersAndRoundedBinaryPowers) {
     long double exact = 1.0L;
     for (int n = 0; n <= 27; ++n, exact *= 10.0L) EXPECT_EQ(numbers::powerOfTen(n), exact) << n;
     // 10^40 = 10^0 * 10^8 * 10^32 (40 div 8 = 5, bits 0 and 2): rounding order matters.
-    EXPECT_EQ(numbers::powerOfTen(40), numbers::roundedPowerOfTen(0) * numbers::roundedPowerOfTen(2));
+    EXPECT_EQ(numbers::powerOfTen(40), numbers::detail::kRoundedPowers[0] * numbers::detail::kRoundedPowers[2]);
     EXPECT_EQ(numbers::powerOfTen(4096), 1e4096L);
     EXPECT_EQ(numbers::powerOfTen(4095), 1e7L * 1e8L * 1e16L * 1e32L * 1e64L * 1e128L * 1e256L * 1e512L *
                                             1e1024L * 1e2048L);
@@ -100,7 +97,7 @@ TEST(PowersOfTen, TheCompilersTableIsWhatTheHardwareComputes) {
         long double p = numbers::detail::kExactPowers[n % 8] * one;
         int high = n / 8;
         for (int i = 0; high != 0; ++i, high >>= 1)
-            if (high & 1) p *= numbers::roundedPowerOfTen(i) * one;
+            if (high & 1) p *= numbers::detail::kRoundedPowers[i] * one;
         ASSERT_EQ(p, numbers::powerOfTen(n)) << "10^" << n;
     }
 }
@@ -122,7 +119,7 @@ TEST(PowersOfTen, BinaryPowersAreTheNearestExtendedValues) {
     };
     for (int i = 0; i < 10; ++i) {
         const long double expected = std::ldexp(static_cast<long double>(table[i].significand), table[i].leadingBit - 63);
-        EXPECT_EQ(numbers::roundedPowerOfTen(i), expected) << "10^" << table[i].n;
+        EXPECT_EQ(numbers::detail::kRoundedPowers[i], expected) << "10^" << table[i].n;
     }
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "errors/run_error.h"
+#include "support/caught_error.h"
 #include "support/exact_arithmetic.h"
 #include "numbers/six_byte_real.h"
 
@@ -75,11 +77,10 @@ struct Outcome {
 
 Outcome storeWithProjectCode(long double value) {
     Outcome o;
-    try {
-        o.stored = numbers::toSixByteReal(value, errors::FailSite::SourceStore);
-    } catch (const errors::RunError& e) {
+    if (const std::optional<errors::RunError> e = testing_support::runErrorOf(
+            [&] { o.stored = numbers::toSixByteReal(value, errors::FailSite::SourceStore); })) {
         o.overflow = true;
-        o.code = e.code;
+        o.code = e->code;
     }
     return o;
 }

@@ -1,4 +1,4 @@
-// readReal against the exact value of the token.
+// Reading a number token against the exact value of the token.
 //
 // Every token here has a digit integer D below 10^19 and a power of ten k
 // from -27 to 27, so D and 10^|k| are exact with a 64-bit significand and
@@ -14,13 +14,16 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/run_error.h"
+#include "support/caught_error.h"
 #include "support/exact_arithmetic.h"
 #include "source/byte_supplier.h"
 #include "numbers/six_byte_real.h"
+#include "numbers/source_record.h"
 #include "source/source_reader.h"
 
 namespace {
@@ -212,45 +215,48 @@ std::string describe(const Token& t) {
     return "token \"" + t.text + "\" (digits " + std::to_string(t.digits) + ", k " + std::to_string(t.k) + ")";
 }
 
-// Reads every token of the list from one reader and compares each with its
-// expected store; none of them may overflow.
-void readAll(Tally& tally, const std::vector<Token>& tokens, Random& random) {
+// Reads every token of the list from one reader, two to a record as its
+// latitude and longitude, and compares each with its expected store; none
+// of them may overflow.
+void readAll(Tally& tally, std::vector<Token> tokens, Random& random) {
+    if (tokens.size() % 2 != 0) tokens.push_back({"0", 0, 0, false});
     std::string text;
-    for (const Token& t : tokens) text += t.text + separator(random);
+    for (std::size_t i = 0; i < tokens.size(); i += 2)
+        text += "7" + separator(random) + tokens[i].text + separator(random) + tokens[i + 1].text +
+                (random.percent(50) ? "\n" : " \r\n");  // the rest of a record's line is skipped
     source::SourceReader reader;
     reader.openSupplier(std::make_unique<PiecewiseText>(std::move(text), random.bits()));
-    for (const Token& t : tokens) {
-        ++tally.checked;
-        const exact::Stored expected = expectedStore(t);
-        source::SourceReader::Angle angle;
-        try {
-            angle = reader.readReal();
-        } catch (const errors::RunError& e) {
-            tally.fail(describe(t) + ": expected " + exact::hexBytes(expected.bytes) + ", got RunError " +
-                       std::to_string(e.code));
+    for (std::size_t i = 0; i < tokens.size(); i += 2) {
+        numbers::SourceRecord record;
+        if (const std::optional<errors::RunError> error =
+                testing_support::runErrorOf([&] { record = reader.readRecord(source::AngleForm::DecimalDegrees); })) {
+            tally.fail(describe(tokens[i]) + " or " + describe(tokens[i + 1]) + ": got RunError " +
+                       std::to_string(error->code));
             return;  // the reader's position is no longer known
         }
-        if (angle.value.bytes() != expected.bytes)
-            tally.fail(describe(t) + ": expected " + exact::hexBytes(expected.bytes) + ", got " +
-                       exact::hexBytes(angle.value.bytes()));
-        else if (angle.minus != t.negative)
-            tally.fail(describe(t) + ": the minus sign read as " + (angle.minus ? "present" : "absent"));
+        for (const auto& [t, angle] : {std::pair{&tokens[i], record.lat}, std::pair{&tokens[i + 1], record.lon}}) {
+            ++tally.checked;
+            const exact::Stored expected = expectedStore(*t);
+            if (angle.bytes() != expected.bytes)
+                tally.fail(describe(*t) + ": expected " + exact::hexBytes(expected.bytes) + ", got " +
+                           exact::hexBytes(angle.bytes()));
+        }
     }
     reader.close();
 }
 
-// A token too large for six bytes, read on its own.
+// A token too large for six bytes, read on its own as a latitude.
 void readOverflowing(Tally& tally, const Token& t) {
     ++tally.checked;
     source::SourceReader reader;
-    reader.openSupplier(std::make_unique<PiecewiseText>(t.text + " ", 1));
-    try {
-        const source::SourceReader::Angle angle = reader.readReal();
-        tally.fail(describe(t) + ": expected RunError 205, stored " + exact::hexBytes(angle.value.bytes()));
-    } catch (const errors::RunError& e) {
-        if (e.code != errors::kRealOverflow)
-            tally.fail(describe(t) + ": expected RunError 205, got " + std::to_string(e.code));
-    }
+    reader.openSupplier(std::make_unique<PiecewiseText>("7 " + t.text + " 0\n", 1));
+    numbers::SourceRecord record;
+    const std::optional<errors::RunError> error =
+        testing_support::runErrorOf([&] { record = reader.readRecord(source::AngleForm::DecimalDegrees); });
+    if (!error)
+        tally.fail(describe(t) + ": expected RunError 205, stored " + exact::hexBytes(record.lat.bytes()));
+    else if (error->code != errors::kRealOverflow)
+        tally.fail(describe(t) + ": expected RunError 205, got " + std::to_string(error->code));
 }
 
 std::string report(const Tally& tally) {

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 #include "errors/run_error.h"
 #include "numbers/number_text.h"
 #include "source/source_reader.h"
+#include "support/caught_error.h"
 #include "support/memory_source.h"
 #include "support/descriptor_limit.h"
 #include "support/temp_dir.h"
@@ -32,15 +34,11 @@ std::string fixed6(numbers::SixByteReal v) {
 }
 
 // Runs `read` and returns the RunError code it stopped with, or -1.
-template <typename F>
-int errorCode(F read, FailSite* site = nullptr) {
-    try {
-        read();
-    } catch (const RunError& e) {
-        if (site) *site = e.site;
-        return e.code;
-    }
-    return -1;
+int errorCode(const std::function<void()>& read, FailSite* site = nullptr) {
+    const std::optional<RunError> error = testing_support::runErrorOf(read);
+    if (!error) return -1;
+    if (site) *site = error->site;
+    return error->code;
 }
 
 // Every list test runs twice: in one piece, and handed over byte by byte.
@@ -174,14 +172,16 @@ struct PlaceCase {
 };
 
 // A failure names where its token begins, whatever the line ends and however
-// the list arrives; a list that ends inside a record, or an angle too large
-// once composed, names the record.
+// the list arrives; a list that ends inside a record names the record, and
+// an angle too large once composed names its last part.
 TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
     const std::string padding = [] {
         std::string lines;
         for (int i = 0; i < 10921; ++i) lines += "1 1 1\n";  // 65526 bytes
         return lines;
     }();
+    std::string paddingInMinutes;
+    for (int i = 0; i < 6553; ++i) paddingInMinutes += "1 1 1 1 1\n";  // 65530 bytes
     const AngleForm d1 = AngleForm::DecimalDegrees, d2 = AngleForm::DegreesDecimalMinutes,
                     d3 = AngleForm::DegreesMinutesSeconds;
     const std::vector<PlaceCase> cases = {
@@ -202,10 +202,19 @@ TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
         {"1 \x7f\x9b" "31m\xc2\xb0 1\n", d1, FailSite::SourceReal, 1, 3, "\x7f\x9b" "31m\xc2\xb0", false},
         {"1 " + std::string(100, '9') + "x 1\n", d1, FailSite::SourceReal, 1, 3, std::string(40, '9'), true},
         {"1 1 " + std::string(39, '9') + "x", d1, FailSite::SourceReal, 1, 5, std::string(39, '9') + "x", false},
-        // The record's place: cut short, or composed too large.
+        // The record's place: cut short.
         {"1 1 1\n2 3\n", d1, FailSite::SourceCutShort, 2, 1, "", false},
         {"1 1 1\n\n  2\n3", d1, FailSite::SourceCutShort, 3, 3, "", false},
-        {"1 1 1 1 1\n 2 1.7e38 1e38 1 1\n", d2, FailSite::SourceCompose, 2, 2, "", false},
+        // An angle composed too large: its last part, even once the rest of
+        // the record and its line have been read, and the latitude first.
+        {"1 1 1 1 1\n 2 1.7e38 1e38 1 1\n", d2, FailSite::SourceCompose, 2, 11, "1e38", false},
+        {"1 1 1 1 1\n 2 1.7e38 1e38 1.7e38\n 1E37\n", d2, FailSite::SourceCompose, 2, 11, "1e38", false},
+        {"1 1 1 1 1 1 1\n2 1 1 1 1.7e38 1e38 1e37x\n", d3, FailSite::SourceReal, 2, 21, "1e37x", false},
+        {"1 1 1 1 1 1 1\r\n2 1 1 1 -1.7e38 1E37 1\r\n", d3, FailSite::SourceCompose, 2, 22, "1", false},
+        {"1 1 1 1 1\n2 5 5 1.7E38 6E37", d2, FailSite::SourceCompose, 2, 14, "6E37", false},
+        // The latitude's parts on both sides of the 64 KiB block's end, the
+        // longitude read from the next block.
+        {paddingInMinutes + "2 1.7E38 6E37 1 1\n", d2, FailSite::SourceCompose, 6554, 10, "6E37", false},
         // Across the reader's 64 KiB block: a token that begins in one block
         // and breaks in the next.
         {padding + "2 1 1234567x90 1\n", d1, FailSite::SourceReal, 10922, 5, "1234567x90", false},
@@ -217,7 +226,7 @@ TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
         errorCode([&] { while (!reader.atEndOfRecords()) reader.readRecord(c.form); }, &site);
         const std::string what = c.text.substr(0, 40);
         EXPECT_EQ(site, c.site) << what;
-        const SourceReader::TokenPlace place = reader.lastTokenPlace();
+        const source::TokenPlace place = reader.lastTokenPlace();
         EXPECT_EQ(place.line, c.line) << what;
         EXPECT_EQ(place.column, c.column) << what;
         EXPECT_EQ(place.bytes(), c.bytes) << what;
@@ -250,10 +259,10 @@ class IntegerSyntax : public ::testing::TestWithParam<IntegerCase> {};
 TEST_P(IntegerSyntax, ReadsOrRefuses) {
     const IntegerCase& c = GetParam();
     SourceReader reader;
-    openText(reader, std::string(c.token) + " ");
+    openText(reader, std::string(c.token) + " 1 1\n");
     std::int64_t got = kRefused;
     FailSite site{};
-    const int code = errorCode([&] { got = reader.readInteger(); }, &site);
+    const int code = errorCode([&] { got = reader.readRecord(AngleForm::DecimalDegrees).id; }, &site);
     if (c.value == kRefused) {
         EXPECT_EQ(code, 106) << c.token;
         EXPECT_EQ(site, FailSite::SourceInteger) << c.token;
@@ -287,9 +296,9 @@ class RealSyntax : public ::testing::TestWithParam<RealCase> {};
 TEST_P(RealSyntax, ReadsStoresOrRefuses) {
     const RealCase& c = GetParam();
     SourceReader reader;
-    openText(reader, std::string(c.token) + "\r\n");
+    openText(reader, "7 " + std::string(c.token) + " 1\r\n");
     std::string got;
-    const int code = errorCode([&] { got = fixed6(reader.readReal().value); });
+    const int code = errorCode([&] { got = fixed6(reader.readRecord(AngleForm::DecimalDegrees).lat); });
     if (c.text) {
         EXPECT_EQ(code, -1) << c.token;
         EXPECT_EQ(got, c.text) << c.token;
@@ -323,14 +332,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RealSyntax, SmallestMagnitudesAroundTheLeastStoredValue) {
     for (const char* token : {"3E-39", "1E37", "1.7E38"}) {
         SourceReader reader;
-        openText(reader, token);
-        EXPECT_FALSE(reader.readReal().value.isZero()) << token;
+        openText(reader, std::string("7 1 ") + token);
+        EXPECT_FALSE(reader.readRecord(AngleForm::DecimalDegrees).lon.isZero()) << token;
     }
+    // A zero's minus sign makes its angle negative: "-0 30" is -0.5.
     SourceReader reader;
-    openText(reader, "-0 0 -0.0");
-    EXPECT_TRUE(reader.readReal().minus);
-    EXPECT_FALSE(reader.readReal().minus);
-    EXPECT_TRUE(reader.readReal().minus);
+    openText(reader, "7 -0 30 0 30\n8 -0.0 30 +0 30");
+    for (int i = 0; i < 2; ++i) {
+        const numbers::SourceRecord r = reader.readRecord(AngleForm::DegreesDecimalMinutes);
+        EXPECT_EQ(fixed6(r.lat), "-0.500000") << i;
+        EXPECT_EQ(fixed6(r.lon), "0.500000") << i;
+    }
 }
 
 TEST(ReaderErrors, AHeaderLineStopsAtItsFirstWord) {

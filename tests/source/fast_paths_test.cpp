@@ -1,104 +1,30 @@
-// The fast paths of the conversion (digits scanned straight in the read
-// buffer, numbers formed with integer shortcuts, a record's lines handed over
-// at once) must give the very bytes of the plain step-by-step rules, on large
-// random input.
+// The reader's fast paths (a record's tokens read straight from the buffer,
+// the digits eight at a time, the stored value from the quotient's leading
+// bits, the composed angle) must give what the token scanners give, byte by
+// byte: the same records on good input, and on bad input the same failure,
+// code, site and place, quoting the same token. Large random samples with
+// HEAVY_RANDOM_TESTS.
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "errors/run_error.h"
-#include "documents/document_writer.h"
-#include "numbers/number_text.h"
-#include "support/recording_sink.h"
+#include "numbers/source_record.h"
 #include "source/source_reader.h"
-#include "support/fixed_text_reference.h"
+#include "support/caught_error.h"
+#include "support/heavy_tests.h"
 #include "support/memory_source.h"
-#include "support/expected_documents.h"
 
 namespace {
-
-using numbers::SixByteReal;
-
-SixByteReal randomSixByteReal(std::mt19937_64& random) {
-    const std::uint64_t bits = random();
-    std::array<std::uint8_t, 6> bytes{};
-    for (int i = 0; i < 6; ++i) bytes[i] = std::uint8_t(bits >> (8 * i));
-    return SixByteReal::fromBytes(bytes);
-}
-
-TEST(FastPaths, FixedTextsEqualTheStepByStepDigits) {
-    std::mt19937_64 random(20261222);
-    char fast[numbers::kNumberTextCapacity];
-    char plain[numbers::kNumberTextCapacity];
-    for (int i = 0; i < 3'000'000; ++i) {
-        SixByteReal v = randomSixByteReal(random);
-        if (v.bytes()[0] == 0) v = SixByteReal{};  // an exponent of 0 is the value zero
-        // Mostly the documents' six decimals, and every other count too.
-        const int decimals = (i % 4 == 0) ? int(random() % 19) : 6;
-        const std::string a(fast, numbers::formatFixed(fast, v, decimals));
-        const std::string b(plain, testing_support::referenceFormatFixed(plain, v, decimals));
-        ASSERT_EQ(a, b) << "exponent byte " << int(v.bytes()[0]) << ", " << decimals << " decimals";
-    }
-}
-
-// The documents' six decimals on integers, against the step-by-step digits:
-// every exponent, most of all those of angles and the edges of the integer
-// shortcut (2^36, where it hands over, and 61 binary places, below which a
-// value rounds to zero), with the bits just around a half of the last
-// decimal set on purpose.
-TEST(FastPaths, SixDecimalTextsEqualTheStepByStepDigits) {
-    std::mt19937_64 random(20261223);
-    char fast[numbers::kNumberTextCapacity];
-    char plain[numbers::kNumberTextCapacity];
-    for (int i = 0; i < 4'000'000; ++i) {
-        std::uint64_t packed = random();
-        int exponentByte;
-        switch (i % 4) {
-        case 0: exponentByte = int(packed >> 56); break;                             // anywhere
-        case 1: exponentByte = 129 + int(random() % 9);  break;                      // 1 to 511
-        case 2: exponentByte = 129 + 36 + int(random() % 5) - 2; break;              // around 2^36
-        default: exponentByte = 129 + 39 - 61 + int(random() % 5) - 2; break;        // around 2^-22
-        }
-        packed = (packed & ~std::uint64_t(0xFF)) | std::uint64_t(exponentByte);
-        if (i % 8 == 1) {
-            // The bits below the last decimal's half: all ones or all zeros
-            // under a chosen one.
-            const int low = 1 + int(random() % 30);
-            const std::uint64_t mask = ((std::uint64_t(1) << low) - 1) << 8;
-            packed = (random() & 1) ? (packed | mask) : (packed & ~mask);
-        }
-        const SixByteReal v = SixByteReal::fromPacked(packed);
-        const std::string a(fast, numbers::formatSixDecimals(fast, v));
-        const std::string b(plain, testing_support::referenceFormatFixed(plain, v, 6));
-        ASSERT_EQ(a, b) << "packed 0x" << std::hex << v.packed();
-    }
-}
-
-// Integers from the digit tables, against the library's own decimal text:
-// the group boundaries, the edges of the 32 bits, and random values of every
-// length.
-TEST(FastPaths, IntegerTextsEqualTheLibrarys) {
-    std::mt19937_64 random(20261225);
-    char text[numbers::kNumberTextCapacity];
-    std::vector<std::int32_t> values = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 999999, 1000000,
-                                        999999999, 1000000000, 2147483647, -1, -999, -2147483647 - 1};
-    for (int i = 0; i < 3'000'000; ++i) {
-        const int digits = 1 + int(random() % 10);
-        std::uint64_t v = random() % 10'000'000'000ULL;
-        for (int d = digits; d < 10; ++d) v /= 10;
-        values.push_back(std::int32_t(std::uint32_t(v % 4294967296ULL) >> (random() % 2)) * ((random() % 8) ? 1 : -1));
-    }
-    for (const std::int32_t value : values)
-        ASSERT_EQ(std::string(text, numbers::formatInteger(text, value)), std::to_string(value));
-}
-
-
-// ---- the reader's tokens read straight from the buffer.
 
 // What reading one record gave: the record and where it began, or the
 // error it stopped with and the place the error names.
@@ -111,12 +37,20 @@ struct Outcome {
     errors::FailSite site{};
     std::uint64_t placeLine = 0, placeColumn = 0;
     std::string placeBytes;
+    bool placeLonger = false;
     friend bool operator==(const Outcome&, const Outcome&) = default;
+    friend void PrintTo(const Outcome& o, std::ostream* os) {
+        if (o.read)
+            *os << "record " << o.id << " on line " << o.line;
+        else
+            *os << "error " << o.code << " at site " << int(o.site) << ", " << o.placeLine << ":" << o.placeColumn
+                << " \"" << o.placeBytes << (o.placeLonger ? "\"..." : "\"");
+    }
 };
 
 Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form) {
     Outcome o;
-    try {
+    const std::optional<errors::RunError> error = testing_support::runErrorOf([&] {
         const numbers::SourceRecord r = reader.readRecord(form);
         o.read = true;
         o.id = r.id;
@@ -124,13 +58,15 @@ Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form) {
         o.lon = r.lon.packed();
         o.line = reader.recordLine();
         o.taken = reader.bytesTaken();
-    } catch (const errors::RunError& e) {
-        const source::SourceReader::TokenPlace place = reader.lastTokenPlace();
-        o.code = e.code;
-        o.site = e.site;
+    });
+    if (error) {
+        const source::TokenPlace place = reader.lastTokenPlace();
+        o.code = error->code;
+        o.site = error->site;
         o.placeLine = place.line;
         o.placeColumn = place.column;
         o.placeBytes = std::string(place.bytes());
+        o.placeLonger = place.longer;
     }
     return o;
 }
@@ -194,8 +130,8 @@ TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
                           : form == source::AngleForm::DegreesDecimalMinutes ? 2
                                                                              : 3;
         std::string list;
-        constexpr int kRecords = 400'000;
-        for (int r = 0; r < kRecords; ++r) {
+        const long kRecords = testing_support::randomCases(3'000, 400'000);
+        for (long r = 0; r < kRecords; ++r) {
             list += std::to_string(int(random() % 3'000'000) - 1'000'000);
             for (int angle = 0; angle < 2; ++angle)
                 for (int i = 0; i < parts; ++i) {
@@ -208,7 +144,7 @@ TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
         source::SourceReader whole, byByte;
         testing_support::openText(whole, list);
         testing_support::openText(byByte, list, 1);
-        for (int r = 0; r < kRecords; ++r) {
+        for (long r = 0; r < kRecords; ++r) {
             ASSERT_FALSE(whole.atEndOfRecords());
             ASSERT_FALSE(byByte.atEndOfRecords());
             const Outcome a = outcomeOf(whole, form);
@@ -224,19 +160,25 @@ TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
 // bits end, in the 23 bits the store rule does not keep, within a few units
 // of all ones or all zeros, where rounding to 64 bits may carry into the
 // kept bits. Found by scanning digit integers with each count of decimals and
-// working out the quotient's bits exactly; each is read as a latitude
-// straight from the buffer and byte by byte.
+// working out the quotient's bits exactly, and made on purpose as quotients
+// that are short binary fractions (the digits 5^k times an integer, over
+// 10^k), whose lower bits are all zero; each is read as a latitude straight
+// from the buffer and byte by byte.
 TEST(FastPaths, QuotientsAtTheStoreRulesEdgeEqualTheScanners) {
     std::mt19937_64 random(20261227);
     int found = 0, edge = 0;
     source::SourceReader whole, byByte;
+    const std::uint64_t scanned = std::uint64_t(testing_support::randomCases(200'000, 3'000'000));
     for (int decimals = 1; decimals <= 7; ++decimals) {
-        std::uint64_t power = 1;
-        for (int i = 0; i < decimals; ++i) power *= 10;
+        std::uint64_t power = 1, fives = 1;
+        for (int i = 0; i < decimals; ++i) power *= 10, fives *= 5;
         // Up to seven digits before the point and `decimals` after it.
         const std::uint64_t largest = 10'000'000 * power;
-        const std::uint64_t start = random() % (largest - 4'000'000);
-        for (std::uint64_t digits = start; digits < start + 3'000'000; ++digits) {
+        std::vector<std::uint64_t> candidates;
+        for (int i = 0; i < 200; ++i) candidates.push_back(fives * (1 + random() % (largest / fives - 1)));
+        const std::uint64_t start = random() % (largest - scanned - 1'000'000);
+        for (std::uint64_t digits = start; digits < start + scanned; ++digits) candidates.push_back(digits);
+        for (const std::uint64_t digits : candidates) {
             if (digits == 0) continue;
             // The quotient's first 64 bits, exactly: digits * 2^64 / 10^k,
             // its leading bit brought to the top.
@@ -272,7 +214,8 @@ TEST(FastPaths, QuotientsAtTheStoreRulesEdgeEqualTheScanners) {
 TEST(FastPaths, TokensReadStraightFromTheBufferEqualTheScanners) {
     std::mt19937_64 random(20261224);
     source::SourceReader whole, byByte, cut;
-    for (int i = 0; i < 2'000'000; ++i) {
+    const long cases = testing_support::randomCases(6'000, 2'000'000);
+    for (long i = 0; i < cases; ++i) {
         const bool integer = i % 3 == 0;
         const std::string token = randomToken(random, integer);
         const std::string head = integer ? "" : "7 ";
@@ -287,70 +230,141 @@ TEST(FastPaths, TokensReadStraightFromTheBufferEqualTheScanners) {
     }
 }
 
-// A random list whose tokens vary in length, sign, point, exponent and
-// separators, with long digit runs, in all three forms' shapes.
-std::string randomList(std::mt19937_64& random, int records) {
-    std::string text;
-    auto digits = [&](int count) {
-        for (int i = 0; i < count; ++i) text += char('0' + random() % 10);
-    };
-    auto angle = [&] {
-        if (random() % 3 == 0) text += '-';
-        digits(1 + int(random() % 3));
-        if (random() % 8 != 0) {
-            text += '.';
-            digits(int(random() % (random() % 16 == 0 ? 40 : 9)));
+// The line and column (from 1, in bytes) of the byte at `offset`: CR, LF and
+// CR LF each end a line.
+std::pair<std::uint64_t, std::uint64_t> lineAndColumn(const std::string& text, std::size_t offset) {
+    std::uint64_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            lineStart = i + 1;
         }
-        if (random() % 16 == 0) text += (random() % 2 ? "E-" : "e") + std::to_string(random() % 5);
+    }
+    return {line, offset - lineStart + 1};
+}
+
+// Failing records planted after a few good ones, in every form: a token that
+// is no id or no number, a number too large to hold, an angle too large once
+// composed, a list that ends inside the record. Read in one piece (the fast
+// path tries each record first), byte by byte (every token through its
+// scanner) and in random pieces, each gives the failure planted: its code,
+// its site, and the place of the token to blame with that token's bytes (the
+// record's first token and none for a list cut short; the angle's last part
+// for one composed too large).
+TEST(FastPaths, FailingRecordsReadStraightFromTheBufferEqualTheScanners) {
+    std::mt19937_64 random(20261228);
+    auto pick = [&](std::initializer_list<const char*> choices) {
+        return std::string(choices.begin()[random() % choices.size()]);
     };
-    for (int r = 0; r < records; ++r) {
-        text += std::to_string(int(random() % 2000000) - 1000000);
-        for (int part = 0; part < 6; ++part) {
-            text += (random() % 4 == 0) ? "\t " : " ";
-            angle();
+    auto goodPart = [&](bool degrees) {
+        std::string t;
+        if (random() % 4 == 0) t += random() % 3 ? "-" : "+";
+        t += std::to_string(random() % (degrees ? 181 : 60));
+        if (random() % 3 != 0) {
+            t += '.';
+            const int decimals = int(random() % (random() % 8 == 0 ? 12 : 8));
+            for (int i = 0; i < decimals; ++i) t += char('0' + random() % 10);
         }
-        text += (random() % 2) ? "\r\n" : "\n";
-    }
-    return text;
-}
+        if (random() % 16 == 0) t += random() % 2 ? "E0" : "e-1";
+        return t;
+    };
+    auto separator = [&] {
+        return pick({" ", " ", " ", "\t", " \t ", "\x01", "\n", "\r\n"});
+    };
+    const long lists = testing_support::randomCases(3'000, 100'000);
+    for (long n = 0; n < lists; ++n) {
+        const int perAngle = 1 + int(n % 3);
+        const source::AngleForm form = perAngle == 1   ? source::AngleForm::DecimalDegrees
+                                       : perAngle == 2 ? source::AngleForm::DegreesDecimalMinutes
+                                                       : source::AngleForm::DegreesMinutesSeconds;
+        std::string text;
+        const int goodRecords = int(random() % 4);
+        for (int r = 0; r < goodRecords; ++r) {
+            text += std::to_string(int(random() % 100000) - 50000);
+            for (int i = 0; i < 2 * perAngle; ++i) text += separator() + goodPart(i % perAngle == 0);
+            text += pick({"\n", "\r\n", "\r", " \n"});
+        }
+        // The failing record's tokens: the id, then the parts.
+        std::vector<std::string> tokens = {std::to_string(int(random() % 100000))};
+        for (int i = 0; i < 2 * perAngle; ++i) tokens.push_back(goodPart(i % perAngle == 0));
+        const int count = int(tokens.size());
+        Outcome expected;
+        expected.code = errors::kBadNumber;
+        int blamed = -1;  // the token to blame, or -1 for the record
+        int kind = int(random() % 4);
+        if (kind == 2 && perAngle == 1) kind = 1;
+        int kept = count;  // the tokens the list holds before it ends
+        switch (kind) {
+        case 0:
+            blamed = int(random() % std::uint64_t(count));
+            if (blamed == 0) {
+                tokens[0] = pick({"12a", "id", "$", "2147483648", "1.0", "$1G", "+", "99999999999"});
+                expected.site = errors::FailSite::SourceInteger;
+            } else {
+                tokens[std::size_t(blamed)] = pick({"4x2.5", "1,5", "1E", "--1", "1e5x", "$10", "1.2.3", "O", "42.5.",
+                                                    "12345678901234567890x", "1E4999"});
+                expected.site = errors::FailSite::SourceReal;
+            }
+            break;
+        case 1:
+            blamed = 1 + int(random() % std::uint64_t(count - 1));
+            tokens[std::size_t(blamed)] = pick({"1E39", "-2E38", "1.8e38", "170141183460469231731687303715884105728"});
+            expected.code = errors::kRealOverflow;
+            expected.site = errors::FailSite::SourceStore;
+            break;
+        case 2: {
+            // Degrees just below the largest value held, and minutes that
+            // take the sum past it.
+            const int angle = int(random() % 2);
+            const std::size_t first = std::size_t(1 + angle * perAngle);
+            tokens[first] = pick({"1.7E38", "-1.7e38", "170000000000000000000000000000000000000"});
+            tokens[first + 1] = pick({"6E37", "1E37", "-1e37"});
+            blamed = int(first) + perAngle - 1;
+            expected.code = errors::kRealOverflow;
+            expected.site = errors::FailSite::SourceCompose;
+            break;
+        }
+        default:
+            kept = 1 + int(random() % std::uint64_t(count - 1));
+            expected.site = errors::FailSite::SourceCutShort;
+            break;
+        }
+        const std::size_t recordStart = text.size();
+        std::size_t blamedStart = recordStart;
+        for (int i = 0; i < kept; ++i) {
+            if (i > 0) text += separator();
+            if (i == blamed) blamedStart = text.size();
+            text += tokens[std::size_t(i)];
+        }
+        if (kept < count) {
+            if (random() % 2) text += separator();
+        } else {
+            // At the very end, or a line end and perhaps more records.
+            if (random() % 4 != 0) {
+                text += pick({"\n", "\r\n", " remark\n"});
+                if (random() % 2) text += "1 2 3 4 5 6 7\n";
+            }
+        }
+        std::tie(expected.placeLine, expected.placeColumn) = lineAndColumn(text, blamed < 0 ? recordStart : blamedStart);
+        if (blamed >= 0) expected.placeBytes = tokens[std::size_t(blamed)];
 
-std::string documentOf(const std::string& list, source::AngleForm form, std::size_t piece) {
-    source::SourceReader reader;
-    testing_support::openText(reader, list, piece);
-    output_support::SinkLog log;
-    documents::TextOutput result;
-    result.createOn(std::make_unique<output_support::RecordingSink>(log, false));
-    const documents::PlacemarkDocument document;
-    document.writeHeader(result);
-    while (!reader.atEndOfRecords()) document.writeRecord(result, reader.readRecord(form));
-    document.writeFooter(result);
-    result.close();
-    return log.all();
-}
-
-// The placemark lines written one by one, with the step-by-step digits.
-std::string plainDocumentOf(const std::string& list, source::AngleForm form) {
-    source::SourceReader reader;
-    testing_support::openText(reader, list, 1);  // every byte through the slow path
-    std::vector<testing_support::PointTexts> points;
-    char number[numbers::kNumberTextCapacity];
-    while (!reader.atEndOfRecords()) {
-        const auto r = reader.readRecord(form);
-        points.push_back({std::to_string(r.id),
-                          std::string(number, testing_support::referenceFormatFixed(number, r.lon, 6)),
-                          std::string(number, testing_support::referenceFormatFixed(number, r.lat, 6))});
-    }
-    return testing_support::placemarkDocument(points);
-}
-
-TEST(FastPaths, DocumentsEqualThePlainRulesOnALargeRandomList) {
-    std::mt19937_64 random(7);
-    const std::string list = randomList(random, 60000);  // several read blocks
-    for (auto form : {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
-                      source::AngleForm::DegreesMinutesSeconds}) {
-        const std::string plain = plainDocumentOf(list, form);
-        EXPECT_EQ(documentOf(list, form, std::size_t(1) << 20), plain);
-        EXPECT_EQ(documentOf(list, form, 4093), plain);  // pieces that cut tokens anywhere
+        source::SourceReader whole, byByte, pieces;
+        testing_support::openText(whole, text);
+        testing_support::openText(byByte, text, 1);
+        testing_support::openText(pieces, text, 1 + std::size_t(random() % 64));
+        for (;;) {
+            ASSERT_FALSE(whole.atEndOfRecords()) << text;
+            const Outcome a = outcomeOf(whole, form);
+            ASSERT_FALSE(byByte.atEndOfRecords()) << text;
+            ASSERT_EQ(outcomeOf(byByte, form), a) << text;
+            ASSERT_FALSE(pieces.atEndOfRecords()) << text;
+            ASSERT_EQ(outcomeOf(pieces, form), a) << text;
+            if (!a.read) {
+                ASSERT_EQ(a, expected) << text;
+                break;
+            }
+        }
     }
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+// The fast forms of the integer and real token syntaxes (numbers/
+// decimal_token.h holds the plain ones, the scanners): the common shapes of
+// a list's tokens read straight from a buffer, whole. Anything else they
+// leave, returning nullptr, for the scanners to decide; where they do read a
+// token, they give what its scanner gives.
+//
+// The buffer's contract: eight bytes can be read wherever a token starts,
+// and a token taken here is ended by a byte from 0 to 32 within the buffer.
+// A reader puts a byte after what it read that is no separator, digit, sign
+// or point: every loop here ends at it, and a token that reaches it is not
+// ended by a separator, so it is left.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "numbers/always_inline.h"
+#include "numbers/eight_digits.h"
+
+namespace numbers {
+
+NUMBERS_ALWAYS_INLINE bool quickEndsToken(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// [+|-] one to seven decimal digits: ids and counts of every list that is
+// not absurd. A minus negates. Returns where the token ends.
+NUMBERS_ALWAYS_INLINE const char* quickInteger(const char* p, std::int32_t& value) {
+    const bool minus = *p == '-';
+    p += minus || *p == '+';
+    const std::uint64_t chunk = eightBytes(p);
+    const int n = digitsAtStart(chunk);
+    if (n == 0 || n == 8 || byteOf(chunk, n) > ' ') return nullptr;
+    const std::uint32_t bits = std::uint32_t(valueOfDigits(chunk, n));
+    value = static_cast<std::int32_t>(minus ? ~bits + 1 : bits);
+    return p + n;
+}
+
+// [+|-] up to seven digits [ "." up to seven digits ], at least one digit,
+// no exponent: the digits as one integer, below 10^14 and so exact, and the
+// count after the point. Its value is below 10^7, so it can always be stored.
+struct QuickReal {
+    std::int64_t digits;  // negated for a minus sign
+    int decimals;
+    bool minus;
+};
+
+namespace detail {
+inline constexpr std::uint64_t kQuickTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+}  // namespace detail
+
+NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
+    const bool minus = *p == '-';
+    p += minus || *p == '+';
+    // The whole part is short, one to three digits for an angle: digit by
+    // digit, up to seven.
+    const char* const first = p;
+    std::uint64_t digits = 0;
+    for (unsigned d; (d = unsigned(static_cast<unsigned char>(*p)) - '0') <= 9; ++p) digits = digits * 10 + d;
+    int decimals = 0;
+    const std::ptrdiff_t w = p - first;
+    if (*p == '.') {
+        const std::uint64_t fraction = eightBytes(p + 1);
+        decimals = digitsAtStart(fraction);
+        if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
+        digits = digits * detail::kQuickTens[decimals] + valueOfDigits(fraction, decimals);
+        p += 1 + decimals;
+    } else if (!quickEndsToken(*p)) {
+        return nullptr;
+    }
+    if (w + decimals == 0 || w > 7) return nullptr;
+    real.digits = minus ? -std::int64_t(digits) : std::int64_t(digits);
+    real.decimals = decimals;
+    real.minus = minus;
+    return p;
+}
+
+}  // namespace numbers
