@@ -345,6 +345,42 @@ TEST(RealSyntax, SmallestMagnitudesAroundTheLeastStoredValue) {
     }
 }
 
+// The reader takes the list in 64 KiB blocks and puts a stop byte after
+// each, which no token runs into: a record read straight from the buffer
+// must not take the bytes of an earlier, longer block that lie past the end
+// of a short one. Each list here fills its first block exactly, up to a
+// record's line end or its last byte, and ends in a short block.
+TEST(ReaderBlocks, ABlockThatEndsAtARecordsEndLeavesTheStopByteForTheNext) {
+    constexpr std::size_t kBlock = 1 << 16;
+    // The first line's digits are what an old block leaves past a short one.
+    std::string block = "1234567 1 1\n";
+    while (kBlock - block.size() > 16) block += "1 1 1\n";
+    const std::size_t last = kBlock - block.size();  // 10 bytes for the last record
+    const std::vector<std::pair<std::string, std::string>> lists = {
+        {block + "9 1 " + std::string(last - 5, '5') + "\n", "8 1 2"},
+        {block + "9 1 " + std::string(last - 4, '5'), "\r\n8 1 2"},
+        {block + "9 1 " + std::string(last - 4, '5'), "\n8 -1 .5"},
+    };
+    testing_support::TempDir temp;
+    for (const auto& [first, rest] : lists) {
+        ASSERT_EQ(first.size(), kBlock);
+        const std::string text = first + rest;
+        std::ofstream(temp.path() / "list.txt", std::ios::binary) << text;
+        SourceReader fromMemory, fromFile;
+        openText(fromMemory, text);
+        fromFile.open((temp.path() / "list.txt").string());
+        for (SourceReader* reader : {&fromMemory, &fromFile}) {
+            numbers::SourceRecord r{};
+            EXPECT_EQ(errorCode([&] { while (!reader->atEndOfRecords()) r = reader->readRecord(AngleForm::DecimalDegrees); }),
+                      -1) << rest;
+            EXPECT_EQ(r.id, 8) << rest;
+            EXPECT_EQ(fixed6(r.lon), rest.back() == '5' ? "0.500000" : "2.000000") << rest;
+            EXPECT_EQ(reader->bytesTaken(), text.size()) << rest;
+        }
+        fromFile.close();
+    }
+}
+
 TEST(ReaderErrors, AHeaderLineStopsAtItsFirstWord) {
     SourceReader reader;
     openText(reader, "id lat lon\r\n1 42.5 23.25\r\n");
