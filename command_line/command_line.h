@@ -31,7 +31,8 @@ struct HelpRequest {};
 struct VersionRequest {};
 
 // Why the arguments cannot be used; `subject` is what the user wrote that
-// is wrong (an option, a form), empty where there is nothing to quote.
+// is wrong (an option, a form), empty where there is nothing to quote; a
+// clash between two lists names both, and the document they share.
 struct UsageError {
     enum class Problem {
         UnknownOption,       // subject: the option as written
@@ -40,9 +41,14 @@ struct UsageError {
         BadForm,             // subject: the value given to -f
         OutputForSeveral,    // -o with more than one list
         NoList,
+        ListsOneStream,      // subject, other: two lists that read one stream ("-" twice)
+        DocumentIsList,      // subject's document is the list `other`
+        OneDocument,         // subject and other have the document `document` ("": standard output)
     };
     Problem problem;
     std::string subject;
+    std::string other = {};
+    std::string document = {};
 
     friend bool operator==(const UsageError&, const UsageError&) = default;
 };

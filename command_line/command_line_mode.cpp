@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 
 #include "command_line/command_line.h"
 #include "command_line/command_line_text.h"
+#include "command_line/document_plan.h"
 #include "command_line/error_line.h"
 #include "command_line/list_warnings.h"
 #include "command_line/messages.h"
@@ -98,14 +100,16 @@ private:
 
 struct Batch {
     const ConversionRequest& request;
+    const std::vector<PlannedList>& lists;
     const run::Program& program;
     bool progressShown;
 };
 
 // Converts one list into its document; returns 0 or the failure's code after
 // the error line. A stop goes on up as errors::Stopped.
-int convertOne(const Batch& batch, const std::string& listName) {
-    const std::string documentName = documentFor(batch.request, listName);
+int convertOne(const Batch& batch, const PlannedList& planned) {
+    const std::string& listName = planned.list;
+    const std::string& documentName = planned.document;
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
     source::SourceReader list;
     run::StopWaiting waiting;
@@ -113,8 +117,12 @@ int convertOne(const Batch& batch, const std::string& listName) {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
         if (listName.empty()) errors::failSystem(ENOENT, nullptr, FailSite::SourceOpen);
-        list.open(listName == kStandardStream ? std::string() : listName, &waiting);
+        // A descriptor the program was not given is not there, whatever the
+        // program itself opened under its number since.
+        if (planned.listMissing) errors::failSystem(ENOENT, listName.c_str(), FailSite::SourceOpen);
+        list.open(planned.listIsStandardInput ? std::string() : listName, &waiting);
         if (documentName.empty()) errors::failSystem(ENOENT, nullptr, FailSite::ResultCreate);
+        if (planned.documentMissing) errors::failSystem(ENOENT, documentName.c_str(), FailSite::ResultCreate);
         const std::string outputName = documentName == kStandardStream ? std::string() : documentName;
         run::refuseDocumentThatIsList(list, outputName);
 
@@ -123,7 +131,7 @@ int convertOne(const Batch& batch, const std::string& listName) {
         {
             run::StagedDocument staged;
             documents::TextOutput output;
-            staged.create(output, outputName, &waiting);
+            staged.create(output, outputName, &waiting, &list);
             run::convertList(list, batch.request.form, output, batch.program.document, observer);
             list.close();
             stopIfAsked();
@@ -155,8 +163,8 @@ int writeStandardOutput(const run::Program& program, const std::string& text) {
 int convertAll(const Batch& batch) {
     int status = 0;
     try {
-        for (const std::string& listName : batch.request.lists) {
-            const int code = convertOne(batch, listName);
+        for (const PlannedList& planned : batch.lists) {
+            const int code = convertOne(batch, planned);
             if (status == 0) status = code;
         }
     } catch (const errors::Stopped&) {
@@ -179,13 +187,22 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     if (std::holds_alternative<HelpRequest>(command)) return writeStandardOutput(program, helpText(program));
     if (std::holds_alternative<VersionRequest>(command)) return writeStandardOutput(program, versionText(program));
 
+    const ConversionRequest& request = std::get<ConversionRequest>(command);
+    // Before anything is opened, so that a descriptor named is one the
+    // program was given.
+    const auto plan = planDocuments(request);
+    if (const auto* clash = std::get_if<UsageError>(&plan)) {
+        os::writeStandardError(usageErrorText(program, *clash));
+        return kUsageCode;
+    }
+
     // A document on a closed pipe or past the file size limit fails as a
     // write with its error number, as in the dialogue.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     catchStops();
-    const ConversionRequest& request = std::get<ConversionRequest>(command);
-    return convertAll(Batch{request, program, !request.quiet && progressWanted()});
+    const auto& lists = std::get<std::vector<PlannedList>>(plan);
+    return convertAll(Batch{request, lists, program, !request.quiet && progressWanted()});
 }
 
 }  // namespace command_line

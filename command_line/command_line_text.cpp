@@ -26,6 +26,17 @@ std::string whatIsWrong(const UsageError& error) {
         return tr("-o names the document of one list, and several lists are given");
     case UsageError::Problem::NoList:
         return tr("no list given");
+    case UsageError::Problem::ListsOneStream:
+        return formatted(tr("the lists \"%s\" and \"%s\" are one stream, which is read only once"), subject.c_str(),
+                         error.other.c_str());
+    case UsageError::Problem::DocumentIsList:
+        return formatted(tr("the document of \"%s\" is the list \"%s\""), subject.c_str(), error.other.c_str());
+    case UsageError::Problem::OneDocument:
+        if (error.document.empty())
+            return formatted(tr("the lists \"%s\" and \"%s\" both have their document on standard output"),
+                             subject.c_str(), error.other.c_str());
+        return formatted(tr("the lists \"%s\" and \"%s\" have one document, \"%s\""), subject.c_str(),
+                         error.other.c_str(), error.document.c_str());
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "errors/run_error.h"
+#include "os/file_names.h"
 #include "os/waiting.h"
 #include "os/write_all.h"
 
@@ -114,6 +115,10 @@ constexpr int kReaderLookMs = 50;
 // reader comes, deaf to everything; with `waiting` it is opened without
 // blocking, which fails (ENXIO) while nobody reads it, and is tried again.
 int openResult(const std::string& name, os::Waiting* waiting) {
+    // Opened by name, a link is followed by the system, which in a shared
+    // folder may or may not apply its rule for other users' links: the rule
+    // is applied here in any case, as for a document that is renamed.
+    if (const int refused = os::refusedLink(name)) errors::failSystem(refused, name.c_str(), FailSite::ResultCreate);
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (waiting != nullptr ? O_NONBLOCK : 0);
     for (;;) {
         const int fd = ::open(name.c_str(), flags, 0666);
@@ -145,14 +150,14 @@ TextOutput::~TextOutput() {
 
 void TextOutput::create(const std::string& name, os::Waiting* waiting) {
     if (name.empty()) {
-        createOn(std::make_unique<FileSink>(STDOUT_FILENO, false, name, waiting));
+        createOnDescriptor(STDOUT_FILENO, waiting);
         return;
     }
     createOn(std::make_unique<FileSink>(openResult(name, waiting), true, name, waiting));
 }
 
-void TextOutput::createOnFile(int fd, const std::string& name) {
-    createOn(std::make_unique<FileSink>(fd, true, name, nullptr));
+void TextOutput::createOnDescriptor(int fd, os::Waiting* waiting) {
+    createOn(std::make_unique<FileSink>(fd, false, std::string(), waiting));
 }
 
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {

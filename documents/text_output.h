@@ -45,9 +45,10 @@ public:
     // does, and a pipe, FIFO or socket is written without ever blocking,
     // `waiting` taking care of the time between and of stops.
     void create(const std::string& name, os::Waiting* waiting = nullptr);
-    // Takes over a file already created and open for writing under `name`
-    // (a document written under a temporary name); close() closes it.
-    void createOnFile(int fd, const std::string& name);
+    // Writes to descriptor `fd`, open for writing and kept open by its owner
+    // (standard output, a descriptor the document was named by, a file
+    // being staged): close() writes out the rest and leaves it open.
+    void createOnDescriptor(int fd, os::Waiting* waiting = nullptr);
     void createOn(std::unique_ptr<ByteSink> sink);
 
     // The usual case stays inline: bytes that fit in the batch being filled.

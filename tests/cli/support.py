@@ -44,6 +44,29 @@ def document_of(program, key):
     return text, expected.DOCUMENTS[program](points)
 
 
+def staged_sizes(pid, folder):
+    """The sizes of the new files that process `pid` is writing in `folder`:
+    every regular file it holds open there other than a list, named or
+    unnamed (an unnamed one shows as "#inode (deleted)")."""
+    sizes = []
+    fds = "/proc/%d/fd" % pid
+    try:
+        numbers = os.listdir(fds)
+    except OSError:
+        return sizes
+    for number in numbers:
+        try:
+            target = os.readlink(os.path.join(fds, number))
+            if os.path.dirname(target) != os.path.realpath(folder) or target.endswith(".txt"):
+                continue
+            if not os.path.basename(target).startswith((".", "#")):
+                continue
+            sizes.append(os.stat(os.path.join(fds, number)).st_size)
+        except OSError:
+            continue
+    return sizes
+
+
 class CommandLineTestCase(WorkFolder, unittest.TestCase):
     maxDiff = None
 

@@ -34,12 +34,13 @@ class Batch(CommandLineTestCase):
         good, _ = support.document_of("dotsmith", "1")
         self.write_file("good.txt", good)
         self.write_file("cut.txt", b"1 42.5\n")
-        done = self.run_program("dotsmith", "good.txt", "missing.txt", "cut.txt", "good.txt")
+        self.write_file("again.txt", good)
+        done = self.run_program("dotsmith", "good.txt", "missing.txt", "cut.txt", "again.txt")
         self.assertRan(done, 2,
                        'dotsmith: cannot open "missing.txt": No such file or directory '
                        "(runtime error 2 at 0001:0001)\n"
                        "dotsmith: cut.txt:1:1: the list ends inside a record (runtime error 106 at 0001:0014)\n")
-        self.assertEqual(self.names(), ["cut.txt", "good.kml", "good.txt"])
+        self.assertEqual(self.names(), ["again.kml", "again.txt", "cut.txt", "good.kml", "good.txt"])
 
     def test_a_document_in_a_missing_folder(self):
         good, _ = support.document_of("dotsmith", "1")
@@ -190,13 +191,16 @@ class Warnings(CommandLineTestCase):
         self.assertEqual(self.read_file("list.kml"), warned)
 
     def test_at_most_ten_per_list_then_a_count(self):
-        self.write_file("list.txt", b"".join(b"%d 95 0\n" % n for n in range(1, 14)))
-        done = self.run_program("dotsmith", "list.txt", "list.txt")
+        for name in ("list.txt", "again.txt"):
+            self.write_file(name, b"".join(b"%d 95 0\n" % n for n in range(1, 14)))
+        done = self.run_program("dotsmith", "list.txt", "again.txt")
         lines = done.stderr.decode().splitlines()
         self.assertEqual(done.returncode, 0)
-        per_list = ["dotsmith: list.txt:%d: latitude 95.000000 is outside -90..90: are the columns swapped?" % n
-                    for n in range(1, 11)] + ["dotsmith: list.txt: 3 more warnings"]
-        self.assertEqual(lines, per_list + per_list)
+
+        def per_list(name):
+            return ["dotsmith: %s:%d: latitude 95.000000 is outside -90..90: are the columns swapped?" % (name, n)
+                    for n in range(1, 11)] + ["dotsmith: %s: 3 more warnings" % name]
+        self.assertEqual(lines, per_list("list.txt") + per_list("again.txt"))
 
     def test_a_line_string_needs_two_points(self):
         for text, count in ((b"", "0 points"), (b"1 42.5 23.25\n", "1 point")):

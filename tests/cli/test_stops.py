@@ -3,7 +3,6 @@ dialogue does, and leaves no document and no new file; a document that was
 there before stays as it was. The list comes through a FIFO, so that the
 test decides where "the middle" is, whatever the machine's speed."""
 
-import glob
 import os
 import signal
 import subprocess
@@ -35,8 +34,7 @@ class Stops(CommandLineTestCase):
             first = b""
             if document_name:
                 # The document's new file has had blocks written to it.
-                self.wait_for(lambda: any(os.path.getsize(name) > 0 for name in
-                                          glob.glob(self.path("." + document_name + ".*"))),
+                self.wait_for(lambda: any(size > 0 for size in support.staged_sizes(program.pid, self.workdir)),
                               "the document's new file")
             else:
                 # Blocks have reached standard output.
