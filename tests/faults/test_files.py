@@ -217,5 +217,42 @@ class ResultIsSourceTest(FaultTestCase):
                 self.assertEqual(self.snapshot("list.txt"), before, "the source changed")
 
 
+class LinkedResultTest(FaultTestCase):
+    """A result name that is a link follows the command line's rule: a link
+    to nothing yet creates its target, as the shell's `>` does, and in a
+    folder that is sticky and writable by all, a link owned by neither the
+    user nor the folder's owner is refused with 5, whether or not the
+    system is set to refuse it itself."""
+
+    def test_links_as_results(self):
+        # (what, the link's owner, what it points at, the code)
+        cases = [
+            ("a link to nothing yet", None, "real/made.kml", 0),
+            ("another user's link in a shared folder", 65534, "important", 5),
+        ]
+        for what, owner, target, code in cases:
+            with self.case(what=what):
+                if owner is not None and os.geteuid() != 0:
+                    self.skipTest("only root can make a link owned by another user here")
+                self.write_file("list.txt", LIST)
+                self.write_file("important", b"important\r\n")
+                os.mkdir(self.path("real"))
+                os.mkdir(self.path("shared"))
+                os.chmod(self.path("shared"), 0o1777)
+                os.symlink(self.path(target), self.path("shared/doc.kml"))
+                if owner is not None:
+                    os.lchown(self.path("shared/doc.kml"), owner, owner)
+                run = self.start("dotsmith")
+                # A refusal comes before the form question.
+                walk(run, "list.txt", "shared/doc.kml", *([] if code else ["1"]))
+                if code:
+                    self.assertReport(run, code)
+                    self.assertEqual(self.read_file("important"), b"important\r\n")
+                else:
+                    self.assertFinished(run)
+                    self.assertTrue(self.read_file(target).endswith(b"</kml>\r\n"))
+                self.assertTrue(os.path.islink(self.path("shared/doc.kml")))
+
+
 if __name__ == "__main__":
     unittest.main()
