@@ -179,6 +179,30 @@ class Replaced(CommandLineTestCase):
                     self.assertEqual(os.getxattr(self.path("list.kml"), name), value, name)
                 self.assertEqual(self.names(), ["list.kml", "list.txt"])
 
+    def test_a_plain_user_keeps_the_mode_and_gives_what_the_system_lets_it(self):
+        # A plain user may not give a file away: the document becomes the
+        # user's, with the mode it had, and the run does not fail for it.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make a document that another user replaces")
+        setpriv = shutil.which("setpriv")
+        if not setpriv:
+            self.skipTest("setpriv (util-linux) is not there to run the program as another user")
+        good, document = support.document_of("dotsmith", "1")
+        os.chmod(self.workdir, 0o755)
+        self.write_file("shared/list.txt", good)
+        self.write_file("shared/list.kml", b"earlier\n")
+        os.chmod(self.path("shared"), 0o777)
+        os.chmod(self.path("shared/list.kml"), 0o666)
+        prefix = (setpriv, "--reuid=%d" % OTHER_UID, "--regid=%d" % OTHER_GID, "--clear-groups")
+        probe = subprocess.run(prefix + ("test", "-x", support.program_path("dotsmith")), cwd=self.workdir)
+        if probe.returncode != 0:
+            self.skipTest("the user %d cannot reach the built program from here" % OTHER_UID)
+        done = self.run_program("dotsmith", "-q", "shared/list.txt", prefix=prefix)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read_file("shared/list.kml"), document)
+        after = os.stat(self.path("shared/list.kml"))
+        self.assertEqual((oct(after.st_mode & 0o7777), after.st_uid, after.st_gid), (oct(0o666), OTHER_UID, OTHER_GID))
+
     def test_a_document_with_other_links_is_replaced_not_written_through(self):
         good, document = support.document_of("dotsmith", "1")
         self.write_file("list.txt", good)
