@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,6 +153,34 @@ TEST_F(StagedDocumentTest, TheNewFileHasTheModeACreatedFileGets) {
         const std::vector<int> open = descriptorsIn(folder());
         ASSERT_FALSE(open.empty());
         for (const int fd : open) EXPECT_TRUE((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0) << fd;
+    }
+}
+
+TEST_F(StagedDocumentTest, AReplacedDocumentKeepsItsModeAndAttributes) {
+    for (const os::StagedFile::Way way : kWays) {
+        SCOPED_TRACE(nameOf(way));
+        const std::string name = dir_.file("private.kml");
+        writeFile(name, "earlier");
+        ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+        const bool attributes = setxattr(name.c_str(), "user.origin", "survey 7", 8, 0) == 0;
+        if (!attributes) std::printf("no user attributes on this file system: only the mode is compared\n");
+        {
+            run::StagedDocument staged(way);
+            documents::TextOutput output;
+            staged.create(output, name);
+            output.write("new");
+            staged.finish(output);
+        }
+        struct stat st{};
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(readAll(name), "new");
+        if (attributes) {
+            char value[16] = {};
+            EXPECT_EQ(getxattr(name.c_str(), "user.origin", value, sizeof value), 8);
+            EXPECT_STREQ(value, "survey 7");
+        }
+        ASSERT_EQ(unlink(name.c_str()), 0);
     }
 }
 
