@@ -1,21 +1,52 @@
 # Install layout and the Debian package.
 #
-#   cmake --install BUILD [--prefix DIR]   programs in bin, pages in share/man/man1,
-#                                          catalogues in share/locale, completion
-#                                          in share/bash-completion/completions
+#   cmake --install BUILD [--prefix DIR]   programs in bin, pages (compressed) in
+#                                          share/man/man1, catalogues in
+#                                          share/locale, completion in
+#                                          share/bash-completion/completions,
+#                                          the licence as copyright and the
+#                                          changelog in share/doc/coordinate-kml
 #   cd BUILD && cpack -G DEB               the .deb, installing under /usr
 #
 # The programs install themselves (programs/CMakeLists.txt) and so do the
 # message catalogues (po/CMakeLists.txt); this file adds the manual pages,
-# as man/CMakeLists.txt writes them into the build, the completion and the
-# package description.
+# as man/CMakeLists.txt writes them into the build, the completion, the
+# package's documents and the package description.
 
 include(GNUInstallDirs)
 
+# Manual pages and the changelog go out compressed, as the distribution's
+# policy has them (man and zless read them so).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(compressed)
+foreach(source IN ITEMS ${PROJECT_BINARY_DIR}/man/dotsmith.1 ${PROJECT_BINARY_DIR}/man/tracesmith.1
+                        ${PROJECT_SOURCE_DIR}/changelog)
+  get_filename_component(name ${source} NAME)
+  set(target ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${target} -DGZIP=${GZIP_PROGRAM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    COMMENT "Compressing ${name}")
+  list(APPEND compressed ${target})
+endforeach()
+add_custom_target(compressed_documents ALL DEPENDS ${compressed})
+
 install(FILES
-    ${PROJECT_BINARY_DIR}/man/dotsmith.1
-    ${PROJECT_BINARY_DIR}/man/tracesmith.1
+    ${PROJECT_BINARY_DIR}/compressed/dotsmith.1.gz
+    ${PROJECT_BINARY_DIR}/compressed/tracesmith.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The package is its own upstream (a native package): its changelog is
+# changelog.gz, in the distribution's changelog format, and its copyright
+# file is the licence. The top entry must be this version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/changelog top_entry LIMIT_COUNT 1)
+if(NOT top_entry MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "changelog: the top entry is not ${PROJECT_NAME} (${PROJECT_VERSION}): ${top_entry}")
+endif()
+install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # The completion of the options in bash, under each program's name: that is
 # the name bash-completion looks for when a program is first completed.
@@ -36,6 +67,9 @@ set(CPACK_PACKAGE_CONTACT
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Folders as the distribution makes them, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

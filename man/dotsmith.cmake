@@ -3,7 +3,7 @@
 # as written; a value of several lines is several lines of the page.
 
 set(COMPANION tracesmith)
-set(SUMMARY [=[turn a list of surveyed points into a KML document of placemark points]=])
+set(SUMMARY [=[turn a list of surveyed points into KML placemark points]=])
 
 # Ends the sentence "... and writes a KML document".
 set(WRITES [=[

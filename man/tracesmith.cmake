@@ -3,7 +3,7 @@
 # as written; a value of several lines is several lines of the page.
 
 set(COMPANION dotsmith)
-set(SUMMARY [=[turn a list of surveyed points into a KML document with one line string]=])
+set(SUMMARY [=[turn a list of surveyed points into a KML line string]=])
 
 # Ends the sentence "... and writes a KML document".
 set(WRITES [=[

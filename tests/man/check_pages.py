@@ -1,7 +1,12 @@
-"""Renders each built manual page with groff's man macros, every warning
-switched on, and fails when groff complains or the page does not name its
-own program in its header and NAME section. Exit 0 when all pages pass, 1
-when any fails, 77 (reported as skipped) when groff is not installed.
+"""Checks each built manual page with the tools that read it: groff's man
+macros with every warning on (the page must also name its own program in
+its header and NAME section), mandoc's lint (not one message, style notes
+included: a date it cannot parse, a NAME line past 80 characters), and man
+itself under the C locale, which renders to plain ASCII (not one troff
+warning: the Cyrillic lines need their Latin fallback there). Exit 0 when
+all pages pass, 1 when any fails, 77 (reported as skipped) when none of
+groff, mandoc and man is installed; a tool that is missing is named on a
+line of its own starting with "SKIPPED:".
 
 Usage: check_pages.py PAGE...   each PAGE named PROGRAM.1
 """
@@ -24,7 +29,24 @@ def render(groff, page):
                           env=dict(os.environ, LC_ALL="C.UTF-8"))
 
 
-def problems(groff, page):
+def mandoc_problems(mandoc, page):
+    run = subprocess.run([mandoc, "-Tlint", page], capture_output=True, text=True)
+    return (run.stdout + run.stderr).splitlines()  # each line starts "mandoc: "
+
+
+def man_problems(man, page):
+    # man-db's own rendering for a terminal of the C locale; its pager off.
+    run = subprocess.run([man, "-l", page], capture_output=True, text=True,
+                         env=dict(os.environ, LC_ALL="C", MANPAGER="cat", PAGER="cat", MANWIDTH="80"))
+    found = ["man: " + line for line in run.stderr.splitlines()]
+    if run.returncode != 0:
+        found.append("man exited with %d" % run.returncode)
+    if not run.stdout.isascii():
+        found.append("man under the C locale wrote bytes beyond ASCII")
+    return found
+
+
+def groff_problems(groff, page):
     program = os.path.basename(page).removesuffix(".1")
     run = render(groff, page)
     found = []
@@ -42,14 +64,20 @@ def problems(groff, page):
     return found
 
 
+CHECKS = [("groff", groff_problems), ("mandoc", mandoc_problems), ("man", man_problems)]
+
+
 def main():
-    groff = shutil.which("groff")
-    if groff is None:
-        print("manual page check skipped: groff is not installed")
+    found_tools = [(name, shutil.which(name), check) for name, check in CHECKS]
+    for name, path, _ in found_tools:
+        if path is None:
+            print("SKIPPED: the manual pages' %s check: %s is not installed" % (name, name))
+    present = [(path, check) for _, path, check in found_tools if path is not None]
+    if not present:
         return SKIPPED
     failed = False
     for page in sys.argv[1:]:
-        found = problems(groff, page)
+        found = [problem for path, check in present for problem in check(path, page)]
         print("%s: %s" % (page, "; ".join(found) if found else "ok"))
         failed = failed or bool(found)
     return 1 if failed or len(sys.argv) < 2 else 0
