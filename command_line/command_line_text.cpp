@@ -101,7 +101,11 @@ std::string helpText(const run::Program& program) {
 }
 
 std::string versionText(const run::Program& program) {
-    return std::string(program.name) + " (" + COMMAND_LINE_PACKAGE_NAME + ") " + COMMAND_LINE_VERSION + "\n";
+    return std::string(program.name) + " (" + COMMAND_LINE_PACKAGE_NAME + ") " + COMMAND_LINE_VERSION + "\n" +
+           tr("Copyright (C) 2026 the coordinate-kml authors.\n"
+              "License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 }  // namespace command_line

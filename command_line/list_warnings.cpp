@@ -9,13 +9,33 @@
 namespace command_line {
 namespace {
 
-// The value as the document writes it, six decimals, whatever the locale.
-std::string sixDecimals(numbers::SixByteReal value) {
+// The value as the document writes it, six decimals, whatever the locale;
+// with `decimals` more where a value just outside the range would round onto
+// its bound there.
+std::string fixedText(numbers::SixByteReal value, int decimals) {
     char text[numbers::kNumberTextCapacity];
-    const char* end = numbers::formatFixed(text, value, 6);
+    const char* end = numbers::formatFixed(text, value, decimals);
     std::string_view shown(text, std::size_t(end - text));
     while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
     return std::string(shown);
+}
+
+// A value outside -bound..bound as a warning shows it: with six decimals,
+// or with as many more as it takes for the text itself to lie outside, so
+// that 90.0000001 is not said to be "90.000000". The held value has 40
+// significant bits, a step of 2^-32 (about 2.3E-10) at 180, so ten decimals
+// always do; formatFixed takes up to 18.
+std::string shownOutside(numbers::SixByteReal value, int bound) {
+    constexpr int kDocumentDecimals = 6;
+    constexpr int kMostDecimals = 18;
+    const std::string boundText = std::to_string(bound) + ".";
+    for (int decimals = kDocumentDecimals;; ++decimals) {
+        std::string text = fixedText(value, decimals);
+        std::string_view size(text);
+        if (!size.empty() && size.front() == '-') size.remove_prefix(1);
+        const bool onTheBound = size == boundText + std::string(std::size_t(decimals), '0');
+        if (!onTheBound || decimals == kMostDecimals) return text;
+    }
 }
 
 }  // namespace
@@ -24,19 +44,18 @@ ListWarnings::ListWarnings(bool shown, std::string_view program, std::string_vie
     : shown_(shown), program_(program), listName_(listName), progress_(progress) {}
 
 void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t line) {
-    const long double lat = record.lat.toLongDouble();
-    const long double lon = record.lon.toLongDouble();
     const std::string place = run::placeText(placeName(listName_), line, 0);
-    if (lat < -90 || lat > 90) {
+    if (!latitudeInside(record.lat)) {
         // Swapped columns put a longitude where the latitude belongs; the
         // question only makes sense when the other value would fit there.
-        const bool swapFits = lon >= -90 && lon <= 90;
+        const bool swapFits = latitudeInside(record.lon);
         say(formatted(swapFits ? tr("%s: latitude %s is outside -90..90: are the columns swapped?")
                                : tr("%s: latitude %s is outside -90..90"),
-                      place.c_str(), sixDecimals(record.lat).c_str()));
+                      place.c_str(), shownOutside(record.lat, 90).c_str()));
     }
-    if (lon < -180 || lon > 180)
-        say(formatted(tr("%s: longitude %s is outside -180..180"), place.c_str(), sixDecimals(record.lon).c_str()));
+    if (!longitudeInside(record.lon))
+        say(formatted(tr("%s: longitude %s is outside -180..180"), place.c_str(),
+                      shownOutside(record.lon, 180).c_str()));
 }
 
 void ListWarnings::listEnded(std::uint64_t records, bool needsTwoPoints) {

@@ -24,9 +24,17 @@ public:
     // whole cost for a record in range.
     void recordRead(const numbers::SourceRecord& record, std::uint64_t line) {
         if (!shown_) return;
-        const long double lat = record.lat.toLongDouble();
-        const long double lon = record.lon.toLongDouble();
-        if (lat < -90 || lat > 90 || lon < -180 || lon > 180) outOfRange(record, line);
+        if (!latitudeInside(record.lat) || !longitudeInside(record.lon)) outOfRange(record, line);
+    }
+
+    // The ranges, their bounds included: -180 and 180 are one meridian.
+    static bool latitudeInside(numbers::SixByteReal lat) {
+        const long double value = lat.toLongDouble();
+        return value >= -90 && value <= 90;
+    }
+    static bool longitudeInside(numbers::SixByteReal lon) {
+        const long double value = lon.toLongDouble();
+        return value >= -180 && value <= 180;
     }
 
     // At the end of the list: the count of warnings not shown, and, for a

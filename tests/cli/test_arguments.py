@@ -94,4 +94,9 @@ class HelpAndVersion(CommandLineTestCase):
                     self.assertIn(part, text)
                 self.assertTrue(all(len(line) < 80 for line in text.splitlines()), "fits 80 columns")
             done = self.run_program(program, "--version")
-            self.assertRan(done, 0, stdout=("%s (coordinate-kml) 1.0.0\n" % program).encode())
+            self.assertRan(done, 0, stdout=("%s (coordinate-kml) 1.0.0\n"
+                                            "Copyright (C) 2026 the coordinate-kml authors.\n"
+                                            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                            "This is free software: you are free to change and redistribute it.\n"
+                                            "There is NO WARRANTY, to the extent permitted by law.\n"
+                                            % program).encode())

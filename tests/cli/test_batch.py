@@ -177,30 +177,40 @@ class Warnings(CommandLineTestCase):
         text = (b"1 42.5 23.25\n"
                 b"2 123.4 23\n"       # latitude too large, longitude would fit: swapped?
                 b"3 -100 -200\n"      # both out, swapping would not help
-                b"4 10 180.5\n")
+                b"4 10 180.5\n"
+                b"5 -90 -180\n"        # the bounds themselves are inside
+                b"6 90 180\n"
+                b"7 90.0000001 0\n"    # six decimals would show 90.000000: more are shown
+                b"8 1 -180.0000000003\n")
         self.write_file("list.txt", text)
         done = self.run_program("dotsmith", "list.txt")
         self.assertRan(done, 0,
                        "dotsmith: list.txt:2: latitude 123.400000 is outside -90..90: are the columns swapped?\n"
                        "dotsmith: list.txt:3: latitude -100.000000 is outside -90..90\n"
                        "dotsmith: list.txt:3: longitude -200.000000 is outside -180..180\n"
-                       "dotsmith: list.txt:4: longitude 180.500000 is outside -180..180\n")
+                       "dotsmith: list.txt:4: longitude 180.500000 is outside -180..180\n"
+                       "dotsmith: list.txt:7: latitude 90.0000001 is outside -90..90: are the columns swapped?\n"
+                       # the held value (40 bits) with as many decimals as it takes
+                       "dotsmith: list.txt:8: longitude -180.0000000002 is outside -180..180\n")
         warned = self.read_file("list.kml")
         done = self.run_program("dotsmith", "-q", "list.txt")
         self.assertRan(done, 0, "")
         self.assertEqual(self.read_file("list.kml"), warned)
 
     def test_at_most_ten_per_list_then_a_count(self):
-        for name in ("list.txt", "again.txt"):
-            self.write_file(name, b"".join(b"%d 95 0\n" % n for n in range(1, 14)))
-        done = self.run_program("dotsmith", "list.txt", "again.txt")
-        lines = done.stderr.decode().splitlines()
-        self.assertEqual(done.returncode, 0)
+        # Exactly ten are all shown, with no count of none more after them.
+        for records, count in ((10, None), (11, "1 more warning"), (13, "3 more warnings")):
+            with self.subTest(records=records):
+                for name in ("list.txt", "again.txt"):
+                    self.write_file(name, b"".join(b"%d 95 0\n" % n for n in range(1, records + 1)))
+                done = self.run_program("dotsmith", "list.txt", "again.txt")
+                self.assertEqual(done.returncode, 0)
 
-        def per_list(name):
-            return ["dotsmith: %s:%d: latitude 95.000000 is outside -90..90: are the columns swapped?" % (name, n)
-                    for n in range(1, 11)] + ["dotsmith: %s: 3 more warnings" % name]
-        self.assertEqual(lines, per_list("list.txt") + per_list("again.txt"))
+                def per_list(name):
+                    shown = ["dotsmith: %s:%d: latitude 95.000000 is outside -90..90: are the columns swapped?"
+                             % (name, n) for n in range(1, 11)]
+                    return shown + (["dotsmith: %s: %s" % (name, count)] if count else [])
+                self.assertEqual(done.stderr.decode().splitlines(), per_list("list.txt") + per_list("again.txt"))
 
     def test_a_line_string_needs_two_points(self):
         for text, count in ((b"", "0 points"), (b"1 42.5 23.25\n", "1 point")):

@@ -28,6 +28,7 @@ TEST(ShownToken, EscapesWhatCouldDisturbATerminalAndCutsAtForty) {
         {"12ab", true, "12ab..."},
         {"\x1b]0;owned\x07", false, "\\x1B]0;owned\\x07"},
         {"\x7f", false, "\\x7F"},
+        {"\x80", false, "\\x80"},  // the first byte beyond ASCII
         {"42\xc2\xb0", false, "42\\xC2\\xB0"},  // "42°": UTF-8 is escaped byte by byte
         {"a\"b\\c", false, "a\\\"b\\\\c"},
         // A cut never falls inside an escape: the one that does not fit goes.
