@@ -1,18 +1,176 @@
-# bash completion for dotsmith and tracesmith: their options, the three
-# angle forms after -f, and file names for the lists and after -o.
-# Installed under both names in share/bash-completion/completions, where
-# bash-completion looks for a command's completion the first time it is
-# needed; it also works sourced on its own.
+# Completion for dotsmith and tracesmith, in bash and in zsh (through its
+# bashcompinit): the options, as the program's own --help lists them, so an
+# option added to the program is completed without a change here; the three
+# angle forms after -f, --form= and a group such as -qf; file names after -o;
+# and for the lists the *.txt files and the folders first, every file only
+# when none of those fits. Installed under both names in
+# share/bash-completion/completions, where bash-completion looks for a
+# command's completion the first time it is needed; it also works sourced on
+# its own, in either shell:
+#
+#   zsh:  autoload -U compinit bashcompinit && compinit && bashcompinit
+#         source .../coordinate-kml.bash
+#
+# Only what both shells share is used: no mapfile, no compopt in zsh (whose
+# bashcompinit has none), and no compgen, whose zsh stand-in ignores the word
+# it is given; zsh runs this with the sh options (arrays from 0).
+
+# The options known when the program cannot be asked (not found, or it
+# printed no option lines).
+_coordinate_kml_known_options='f --form N
+o --output DOCUMENT
+q --quiet
+h --help
+- --version'
+
+# Prints one line per option, "S --long VALUE": S the short letter or "-"
+# for none, VALUE the name of its value or empty for an option without one;
+# read from the option lines of "PROGRAM --help" (in the C locale, where the
+# names of values are not translated):
+#   "  -f, --form=N    ...", "  -q, --quiet    ...", "      --version    ..."
+_coordinate_kml_options()
+{
+    local program=$1 line short word found=
+    case $program in
+    "~/"*) program=$HOME/${program#"~/"} ;;
+    esac
+    while IFS= read -r line; do
+        line=${line#"${line%%[! ]*}"}
+        short=-
+        case $line in
+        -[A-Za-z0-9]", --"*)
+            short=${line:1:1}
+            line=${line:4}
+            ;;
+        -[A-Za-z0-9]" "*)
+            printf '%s - \n' "${line:1:1}"
+            found=1
+            continue
+            ;;
+        --[A-Za-z0-9]*) ;;
+        *) continue ;;
+        esac
+        word=${line%% *}
+        case $word in
+        *=*) printf '%s %s %s\n' "$short" "${word%%=*}" "${word#*=}" ;;
+        *) printf '%s %s \n' "$short" "$word" ;;
+        esac
+        found=1
+    done < <(LC_ALL=C "$program" --help 2>/dev/null </dev/null)
+    [[ -n $found ]] || printf '%s\n' "$_coordinate_kml_known_options"
+}
+
+# Adds "PREFIX" + each file or folder whose name begins with WORD to
+# COMPREPLY. KIND: "lists" for the *.txt files and the folders (every file
+# when none fits), "files" for every file. Globbing here rather than compgen
+# keeps both shells alike.
+_coordinate_kml_files()
+{
+    local prefix=$1 word=$2 kind=$3 entry shown home= wanted=() others=()
+    case $word in
+    "~/"*) home=$HOME ;;
+    esac
+    local pattern=$word
+    [[ -n $home ]] && pattern=$home/${word#"~/"}
+    # (Not "path": zsh ties that name to PATH.)
+    for entry in "$pattern"*; do
+        [[ -e $entry || -L $entry ]] || continue
+        shown=$entry
+        [[ -n $home ]] && shown="~/"${entry#"$home"/}
+        if [[ $kind == files || -d $entry ]]; then
+            wanted+=("$prefix$shown")
+            continue
+        fi
+        case $entry in
+        *.[tT][xX][tT]) wanted+=("$prefix$shown") ;;
+        *) others+=("$prefix$shown") ;;
+        esac
+    done
+    if ((${#wanted[@]} > 0)); then
+        COMPREPLY+=("${wanted[@]}")
+    elif ((${#others[@]} > 0)); then
+        COMPREPLY+=("${others[@]}")
+    fi
+}
+
+# In bash only: readline's options for this completion.
+_coordinate_kml_compopt()
+{
+    [[ -n ${BASH_VERSION-} ]] && compopt "$@" 2>/dev/null
+    return 0
+}
+
+# Adds to COMPREPLY the values of the option LONG beginning with WORD, each
+# after PREFIX (empty after a separate option word, "--form=" or "-qf" when
+# the value is written in the same word).
+_coordinate_kml_values()
+{
+    local long=$1 prefix=$2 word=$3 value
+    case $long in
+    --form)
+        for value in 1 2 3; do
+            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
+        done
+        ;;
+    --output)
+        _coordinate_kml_compopt -o filenames
+        _coordinate_kml_files "$prefix" "$word" files
+        ;;
+    esac
+    # Any other option's values are not known here: nothing is offered.
+}
+
+# The index in the arrays of _coordinate_kml_complete of the long option a
+# word names: itself, or the one option it begins (the programs take any
+# unique beginning); -1 for none. Left in _coordinate_kml_index.
+_coordinate_kml_long_index()
+{
+    local word=$1 k
+    _coordinate_kml_index=-1
+    for ((k = 0; k < ${#longs[@]}; k++)); do
+        if [[ ${longs[k]} == "$word" ]]; then
+            _coordinate_kml_index=$k
+            return 0
+        fi
+        if [[ ${longs[k]} == "$word"* ]]; then
+            if ((_coordinate_kml_index == -1)); then
+                _coordinate_kml_index=$k
+            else
+                _coordinate_kml_index=-2
+            fi
+        fi
+    done
+    ((_coordinate_kml_index >= 0)) || _coordinate_kml_index=-1
+    return 0
+}
+
+# The same for a short option's letter.
+_coordinate_kml_short_index()
+{
+    local k
+    _coordinate_kml_index=-1
+    for ((k = 0; k < ${#shorts[@]}; k++)); do
+        if [[ ${shorts[k]} == "$1" ]]; then
+            _coordinate_kml_index=$k
+            return 0
+        fi
+    done
+    return 0
+}
 
 _coordinate_kml_complete()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local prev=${COMP_WORDS[COMP_CWORD-1]}
-    local i
+    local prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD-1]}
+    local i k short long value _coordinate_kml_index
+    # The options: short letter ("-" for none), long name, name of the value
+    # (empty for none); the helpers above read them.
+    local shorts=() longs=() values=()
     COMPREPLY=()
 
     # bash splits "--form=2" at the "=" (it is in COMP_WORDBREAKS): the
-    # value then follows a word "=" after the option.
+    # value then follows a word "=" after the option. zsh keeps it one word.
     if [[ $cur == = ]]; then
         cur=
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
@@ -22,34 +180,109 @@ _coordinate_kml_complete()
     # After "--" every word is a list.
     for ((i = 1; i < COMP_CWORD; i++)); do
         if [[ ${COMP_WORDS[i]} == -- ]]; then
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-            return
+            _coordinate_kml_compopt -o filenames
+            _coordinate_kml_files "" "$cur" lists
+            return 0
         fi
     done
 
+    while read -r short long value; do
+        [[ -n $long ]] || continue
+        shorts+=("$short")
+        longs+=("$long")
+        values+=("$value")
+    done < <(_coordinate_kml_options "${COMP_WORDS[0]}")
+
+    # The value of the option in the word before: "-f 2", "--form 2",
+    # "--form=2" in bash, and a group that ends in one, "-qf 2".
     case $prev in
-    -f | --form | --for | --fo | --f)
-        mapfile -t COMPREPLY < <(compgen -W '1 2 3' -- "$cur")
-        return
+    --?*)
+        _coordinate_kml_long_index "$prev"
+        i=$_coordinate_kml_index
+        if ((i >= 0)) && [[ -n ${values[i]} ]]; then
+            _coordinate_kml_values "${longs[i]}" "" "$cur"
+            return 0
+        fi
         ;;
-    -o | --output | --outpu | --outp | --out | --ou | --o)
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
+    -[!-]*)
+        for ((k = 1; k < ${#prev}; k++)); do
+            _coordinate_kml_short_index "${prev:$k:1}"
+            i=$_coordinate_kml_index
+            ((i >= 0)) || break
+            if [[ -n ${values[i]} ]]; then
+                # The value is the rest of the word, or the next word.
+                if ((k == ${#prev} - 1)); then
+                    _coordinate_kml_values "${longs[i]}" "" "$cur"
+                    return 0
+                fi
+                break
+            fi
+        done
         ;;
     esac
 
-    if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--form= --output= --quiet --help --version' -- "$cur")
-        # An option that takes its value after "=" is not finished by a blank.
-        if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == *= ]]; then
-            compopt -o nospace 2>/dev/null
+    case $cur in
+    --*=*)
+        # zsh: "--output=su" is one word.
+        _coordinate_kml_long_index "${cur%%=*}"
+        i=$_coordinate_kml_index
+        ((i >= 0)) && _coordinate_kml_values "${longs[i]}" "${cur%%=*}=" "${cur#*=}"
+        return 0
+        ;;
+    -[!-]*)
+        # A group of short options: complete the value of the one that takes
+        # it, "-qf" giving -qf1, -qf2 and -qf3; a group of flags is done.
+        for ((k = 1; k < ${#cur}; k++)); do
+            _coordinate_kml_short_index "${cur:$k:1}"
+            i=$_coordinate_kml_index
+            ((i >= 0)) || return 0
+            if [[ -n ${values[i]} ]]; then
+                _coordinate_kml_values "${longs[i]}" "${cur:0:$((k + 1))}" "${cur:$((k + 1))}"
+                return 0
+            fi
+        done
+        COMPREPLY=("$cur")
+        return 0
+        ;;
+    -*)
+        local matches=() valued=()
+        for ((i = 0; i < ${#longs[@]}; i++)); do
+            [[ ${longs[i]} == "$cur"* ]] || continue
+            if [[ -n ${values[i]} ]]; then
+                matches+=("${longs[i]}=")
+                valued+=("$i")
+            else
+                matches+=("${longs[i]}")
+            fi
+        done
+        if ((${#matches[@]} == 1 && ${#valued[@]} == 1)); then
+            # One option that takes its value after "=": the line waits for
+            # the value. bash keeps the "=" unfinished; zsh, which would put
+            # a blank after it, is given the values themselves where known,
+            # else the option alone, whose value then follows as a word.
+            if [[ -n ${BASH_VERSION-} ]]; then
+                compopt -o nospace 2>/dev/null
+            else
+                _coordinate_kml_values "${longs[valued[0]]}" "${matches[0]}" ""
+                ((${#COMPREPLY[@]} > 0)) || COMPREPLY=("${longs[valued[0]]}")
+                return 0
+            fi
         fi
-        return
-    fi
+        COMPREPLY=("${matches[@]}")
+        return 0
+        ;;
+    esac
 
-    compopt -o filenames 2>/dev/null
-    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    _coordinate_kml_compopt -o filenames
+    _coordinate_kml_files "" "$cur" lists
+    return 0
 }
-complete -F _coordinate_kml_complete dotsmith tracesmith
+
+# zsh's stand-in for complete takes -o filenames for the whole command (bash
+# would quote every "=" of an option with it, so there it is asked for per
+# word).
+if [[ -n ${ZSH_VERSION-} ]]; then
+    complete -o filenames -F _coordinate_kml_complete dotsmith tracesmith
+else
+    complete -F _coordinate_kml_complete dotsmith tracesmith
+fi

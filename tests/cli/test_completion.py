@@ -1,9 +1,12 @@
-"""The bash completion file in an interactive bash in tmux: the options, the
-forms after -f and --form=, file names after -o and for the lists, and no
-options after "--"."""
+"""The completion file in an interactive bash, and in zsh through its
+bashcompinit, each in tmux: the options as the program's --help lists them
+(one it has that the file never names included), the forms after -f,
+--form= and a group such as -qf, every file after -o, the *.txt files and
+the folders first for a list, and no options after "--"."""
 
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
 import time
@@ -16,25 +19,79 @@ SOURCE = os.environ.get("PROJECT_SOURCE_DIR",
 COMPLETION = os.path.join(SOURCE, "completion", "coordinate-kml.bash")
 PROMPT = "ready> "
 
+# A later tracesmith, with options this completion file does not name.
+NEWER_HELP = """Usage: tracesmith [OPTION]... LIST...
 
-class Completion(unittest.TestCase):
+  -f, --form=N           the angle form
+  -o, --output=DOCUMENT  the document
+  -t, --to=FORMAT        the document's format
+      --crs=CRS          the lists' reference system
+  -q, --quiet            no progress line and no warnings
+      --version          show the version and end
+"""
+
+# What both shells are to make of a line and one Tab; None: as in bash.
+CASES = [
+    # (typed, after one Tab)
+    ("dotsmith --fo", "dotsmith --form="),
+    ("dotsmith --form=", "dotsmith --form="),             # three forms: the line waits
+    ("dotsmith --q", "dotsmith --quiet "),
+    ("tracesmith --ver", "tracesmith --version "),
+    ("dotsmith -qf2", "dotsmith -qf2 "),
+    ("dotsmith poi", "dotsmith points.txt "),             # not points.csv while a .txt fits
+    ("dotsmith s", "dotsmith sites/"),                    # a folder before survey.kml
+    ("dotsmith -f 2 su", "dotsmith -f 2 survey.kml "),    # no .txt, no folder: every file
+    ("dotsmith -o su", "dotsmith -o survey.kml "),
+    ("dotsmith -o poi", "dotsmith -o points."),           # a document: every file
+    ("dotsmith --output=su", "dotsmith --output=survey.kml "),
+    ("dotsmith -- --q", "dotsmith -- --q"),               # after "--", only lists
+    ("/nowhere/dotsmith --q", "/nowhere/dotsmith --quiet "),  # no program to ask: the known options
+]
+
+
+class CompletionInShell:
+    """Runs the cases in one shell; the subclasses name it and how it takes
+    the completion file."""
+    shell = None
+    # What differs from CASES in this shell: {typed: after one Tab}.
+    differences = {}
+
+    def start_command(self):
+        raise NotImplementedError
+
+    def load_completion(self):
+        raise NotImplementedError
+
     def setUp(self):
-        for tool in ("tmux", "bash"):
+        for tool in ("tmux", self.shell):
             if shutil.which(tool) is None:
                 self.skipTest("%s is not installed" % tool)
         self.folder = tempfile.mkdtemp(prefix="cli-completion-")
         self.addCleanup(shutil.rmtree, self.folder, True)
-        for name in ("points.txt", "pairs.txt", "survey.kml"):
+        for name in ("points.txt", "pairs.txt", "points.csv", "survey.kml"):
             open(os.path.join(self.folder, name), "w").close()
+        os.mkdir(os.path.join(self.folder, "sites"))
+        # The built programs under their own names, found on PATH as
+        # installed ones are, and a newer one with more options.
+        programs = os.path.join(self.folder, ".bin")
+        os.mkdir(programs)
+        for program in support.PROGRAMS:
+            os.symlink(support.program_path(program), os.path.join(programs, program))
+        newer = os.path.join(self.folder, "newer")
+        os.mkdir(newer)
+        script = os.path.join(newer, "tracesmith")
+        with open(script, "w") as out:
+            out.write("#!/bin/sh\ncat <<'EOF'\n%sEOF\n" % NEWER_HELP)
+        os.chmod(script, stat.S_IRWXU)
         self.socket = os.path.join(self.folder, ".tmux")
-        environment = {"PATH": "/usr/bin:/bin", "HOME": self.folder, "TERM": "xterm", "PS1": PROMPT,
-                       "LANG": "C.UTF-8"}
-        command = "exec env -i %s bash --norc --noprofile" % " ".join(
-            "%s='%s'" % item for item in environment.items())
+        environment = {"PATH": "%s:/usr/bin:/bin" % programs, "HOME": self.folder, "TERM": "xterm",
+                       "PS1": PROMPT, "LANG": "C.UTF-8"}
+        command = "exec env -i %s %s" % (" ".join("%s='%s'" % item for item in environment.items()),
+                                         self.start_command())
         self.tmux("new-session", "-d", "-x", "120", "-y", "10", "-c", self.folder, command)
         self.addCleanup(self.tmux, "kill-server")
-        self.wait_for_prompt()
-        self.tmux("send-keys", "-l", "source '%s'; clear" % COMPLETION)
+        self.wait_for(lambda: self.last_line().endswith(("$ ", "% ", "# ", "> ")), "the shell")
+        self.tmux("send-keys", "-l", self.load_completion() + "; clear")
         self.tmux("send-keys", "Enter")
         self.wait_for_prompt()
 
@@ -46,7 +103,7 @@ class Completion(unittest.TestCase):
 
     def last_line(self):
         """The line the cursor is on, up to the cursor: a completed word is
-        followed by the blank that bash adds after it."""
+        followed by the blank that the shell adds after it."""
         cursor = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
         if len(cursor) != 2:
             return ""  # the pane is not there yet
@@ -64,6 +121,21 @@ class Completion(unittest.TestCase):
     def wait_for_prompt(self):
         self.wait_for(lambda: self.last_line() == PROMPT, "the prompt")
 
+    def settled(self):
+        """The pane once it has stopped changing: the completion has run."""
+        seen, steady = None, 0
+        while steady < 5:
+            time.sleep(0.02)
+            now = self.tmux("capture-pane", "-p")
+            steady = steady + 1 if now == seen else 0
+            seen = now
+        return seen
+
+    def drop_line(self):
+        self.tmux("send-keys", "C-u")
+        self.tmux("send-keys", "C-l")
+        self.wait_for_prompt()
+
     def completed(self, typed, tabs=1):
         """The command line after typing `typed` and Tab, then the line is
         dropped (Ctrl+U) for the next case."""
@@ -71,36 +143,74 @@ class Completion(unittest.TestCase):
         self.wait_for(lambda: self.last_line().endswith(typed.rstrip()), "the typed text")
         for _ in range(tabs):
             self.tmux("send-keys", "Tab")
-        # The completion has run once the line stops changing.
-        seen, steady = None, 0
-        while steady < 5:
-            time.sleep(0.02)
-            now = self.tmux("capture-pane", "-p")
-            steady = steady + 1 if now == seen else 0
-            seen = now
+        self.settled()
         line = self.last_line()
-        self.tmux("send-keys", "C-u")
-        self.tmux("send-keys", "C-l")
-        self.wait_for_prompt()
+        self.drop_line()
         return line[len(PROMPT):] if line.startswith(PROMPT) else line
 
-    def test_options_forms_and_file_names(self):
-        cases = [
-            ("dotsmith --fo", "dotsmith --form="),
-            ("dotsmith --form=", "dotsmith --form="),       # three forms: the line waits
-            ("dotsmith --q", "dotsmith --quiet "),
-            ("tracesmith --ver", "tracesmith --version "),
-            ("dotsmith -f 2 su", "dotsmith -f 2 survey.kml "),
-            ("dotsmith -o su", "dotsmith -o survey.kml "),
-            ("dotsmith --output=su", "dotsmith --output=survey.kml "),
-            ("dotsmith -q poi", "dotsmith -q points.txt "),
-            ("dotsmith -- --q", "dotsmith -- --q"),          # after "--", only lists
-        ]
-        for typed, expected in cases:
-            with self.subTest(typed=typed):
-                self.assertEqual(self.completed(typed), expected)
-
-    def test_the_forms_are_offered_after_f(self):
-        self.tmux("send-keys", "-l", "dotsmith -f ")
+    def offered(self, typed):
+        """The pane after typing `typed` and Tab twice: the list of what may
+        follow."""
+        self.tmux("send-keys", "-l", typed)
+        self.wait_for(lambda: self.last_line().endswith(typed), "the typed text")
         self.tmux("send-keys", "Tab", "Tab")
-        self.wait_for(lambda: "1  2  3" in self.tmux("capture-pane", "-p"), "the three forms")
+        pane = self.settled()
+        self.drop_line()
+        return pane
+
+    def test_options_forms_and_file_names(self):
+        for typed, expected in CASES:
+            with self.subTest(typed=typed):
+                self.assertEqual(self.completed(typed), self.differences.get(typed, expected))
+
+    def test_options_are_read_from_the_program(self):
+        # --crs and --to are nowhere in the completion file.
+        self.assertEqual(self.completed("newer/tracesmith --cr"),
+                         self.differences.get("newer/tracesmith --cr", "newer/tracesmith --crs="))
+        self.assertEqual(self.completed("newer/tracesmith --t"),
+                         self.differences.get("newer/tracesmith --t", "newer/tracesmith --to="))
+        pane = self.offered("newer/tracesmith --")
+        for option in ("--crs=", "--to=", "--form=", "--quiet", "--version"):
+            self.assertIn(option, pane)
+        self.assertNotIn("--help", pane)  # this one has none
+
+    def test_the_forms_are_offered_after_f_and_in_a_group(self):
+        self.assertRegex(self.offered("dotsmith -f "), r"(?m)^1\s+2\s+3\s*$")
+        self.assertRegex(self.offered("dotsmith -qf"), r"(?m)^-qf1\s+-qf2\s+-qf3\s*$")
+
+
+class BashCompletion(CompletionInShell, unittest.TestCase):
+    shell = "bash"
+
+    def start_command(self):
+        return "bash --norc --noprofile"
+
+    def load_completion(self):
+        return "source '%s'" % COMPLETION
+
+
+class ZshCompletion(CompletionInShell, unittest.TestCase):
+    shell = "zsh"
+    # bashcompinit completes every word as a file name when folders are to
+    # get their "/" (it has no per-word options): a word that names no file,
+    # an option, gets no blank after it. And it knows no "nospace": an option
+    # that takes a value not known here is given alone, its value to follow
+    # as the next word, instead of "--crs=" and a blank.
+    differences = {
+        "dotsmith --q": "dotsmith --quiet",
+        "tracesmith --ver": "tracesmith --version",
+        "dotsmith -qf2": "dotsmith -qf2",
+        "dotsmith --output=su": "dotsmith --output=survey.kml",
+        "/nowhere/dotsmith --q": "/nowhere/dotsmith --quiet",
+        "newer/tracesmith --cr": "newer/tracesmith --crs",
+        "newer/tracesmith --t": "newer/tracesmith --to",
+    }
+
+    def start_command(self):
+        return "zsh -f"
+
+    def load_completion(self):
+        # The prompt is set here: zsh -f does not take PS1 from the
+        # environment on every system.
+        return ("PS1='%s'; autoload -U compinit bashcompinit; compinit -u -D; bashcompinit; source '%s'"
+                % (PROMPT, COMPLETION))
