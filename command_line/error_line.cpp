@@ -100,12 +100,15 @@ std::string placeName(std::string_view listName) {
 }
 
 std::string errorLine(std::string_view program, const errors::RunError& error, const FailureDetail& detail) {
-    std::string line(program);
-    line += ": ";
+    // A place goes first, as a compiler writes it, so that an editor's list
+    // of errors (vim's and Emacs's as they come) takes the list for the file.
+    std::string line;
     if (detail.place) {
         line += run::placeText(placeName(detail.listName), detail.place->line, detail.place->column);
         line += ": ";
     }
+    line += program;
+    line += ": ";
     line += whatWentWrong(error, detail);
     const auto site = static_cast<std::uint32_t>(error.site);
     line += formatted(tr(" (runtime error %d at %04X:%04X)"), error.code, unsigned(site >> 16),

@@ -2,11 +2,12 @@
 // The one line on standard error that says why a list was not converted, in
 // the form that editors and build tools parse:
 //
-//   dotsmith: points.txt:17:9: "42,5" is not a number (runtime error 106 at 0001:0011)
+//   points.txt:17:9: dotsmith: "42,5" is not a number (runtime error 106 at 0001:0011)
 //
-// program, list, line and column of the token (1-based, the column in
-// bytes), what is wrong in plain words, and the code and location of the
-// report. A failure of a file names the file and the system's message.
+// list, line and column of the token (1-based, the column in bytes) first,
+// as a compiler writes them, then the program, what is wrong in plain words,
+// and the code and location of the report. A failure of a file has no place:
+// the program first, then the file named and the system's message.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,8 @@ std::string errorLine(std::string_view program, const errors::RunError& error, c
 
 // The list's name in front of a place ("points.txt:17:9", run/list_place.h):
 // control bytes escaped as \xHH, standard input as "(standard input)".
+// Errors, warnings and the dialogue's line on standard error put the place
+// in front of everything else they say.
 std::string placeName(std::string_view listName);
 
 // A file's name as messages show it: quoted, control bytes escaped as

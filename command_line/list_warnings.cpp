@@ -49,13 +49,12 @@ void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t
         // Swapped columns put a longitude where the latitude belongs; the
         // question only makes sense when the other value would fit there.
         const bool swapFits = latitudeInside(record.lon);
-        say(formatted(swapFits ? tr("%s: latitude %s is outside -90..90: are the columns swapped?")
-                               : tr("%s: latitude %s is outside -90..90"),
-                      place.c_str(), shownOutside(record.lat, 90).c_str()));
+        say(place, formatted(swapFits ? tr("latitude %s is outside -90..90: are the columns swapped?")
+                                      : tr("latitude %s is outside -90..90"),
+                             shownOutside(record.lat, 90).c_str()));
     }
     if (!longitudeInside(record.lon))
-        say(formatted(tr("%s: longitude %s is outside -180..180"), place.c_str(),
-                      shownOutside(record.lon, 180).c_str()));
+        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon, 180).c_str()));
 }
 
 void ListWarnings::listEnded(std::uint64_t records, bool needsTwoPoints) {
@@ -73,15 +72,16 @@ void ListWarnings::listEnded(std::uint64_t records, bool needsTwoPoints) {
         os::writeStandardError(text);
     }
     if (needsTwoPoints && records < 2)
-        say(formatted(trPlural("%s: the list has %llu point, and a line string needs two",
-                               "%s: the list has %llu points, and a line string needs two", records),
-                      name.c_str(), (unsigned long long)records));
+        say({}, formatted(trPlural("%s: the list has %llu point, and a line string needs two",
+                                   "%s: the list has %llu points, and a line string needs two", records),
+                          name.c_str(), (unsigned long long)records));
 }
 
-void ListWarnings::say(const std::string& text) {
+void ListWarnings::say(const std::string& place, const std::string& text) {
     if (++given_ > std::uint64_t(kShownPerList)) return;
     progress_.clear();
-    const std::string line = program_ + ": " + text + "\n";
+    // A place goes first, as in an error line, for the editors.
+    const std::string line = (place.empty() ? program_ : place + ": " + program_) + ": " + text + "\n";
     os::writeStandardError(line);
 }
 

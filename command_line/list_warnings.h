@@ -45,7 +45,8 @@ public:
 
 private:
     void outOfRange(const numbers::SourceRecord& record, std::uint64_t line);
-    void say(const std::string& text);
+    // One warning: "place: program: text", or "program: text" without a place.
+    void say(const std::string& place, const std::string& text);
 
     bool shown_;
     std::string program_;

@@ -22,7 +22,7 @@ class Batch(CommandLineTestCase):
                 self.write_file("c.txt", good)
                 self.write_file("b.kml", b"the document of an earlier run\n")
                 done = self.run_program(program, "a.txt", "b.txt", "c.txt")
-                self.assertRan(done, 106, '%s: b.txt:2:3: "42,5" is not a number '
+                self.assertRan(done, 106, 'b.txt:2:3: %s: "42,5" is not a number '
                                           "(runtime error 106 at 0001:0011)\n" % program, stdout=b"")
                 self.assertEqual(self.read_file("a.kml"), document)
                 self.assertEqual(self.read_file("c.kml"), document)
@@ -39,7 +39,7 @@ class Batch(CommandLineTestCase):
         self.assertRan(done, 2,
                        'dotsmith: cannot open "missing.txt": No such file or directory '
                        "(runtime error 2 at 0001:0001)\n"
-                       "dotsmith: cut.txt:1:1: the list ends inside a record (runtime error 106 at 0001:0014)\n")
+                       "cut.txt:1:1: dotsmith: the list ends inside a record (runtime error 106 at 0001:0014)\n")
         self.assertEqual(self.names(), ["again.kml", "again.txt", "cut.txt", "good.kml", "good.txt"])
 
     def test_a_document_in_a_missing_folder(self):
@@ -185,13 +185,13 @@ class Warnings(CommandLineTestCase):
         self.write_file("list.txt", text)
         done = self.run_program("dotsmith", "list.txt")
         self.assertRan(done, 0,
-                       "dotsmith: list.txt:2: latitude 123.400000 is outside -90..90: are the columns swapped?\n"
-                       "dotsmith: list.txt:3: latitude -100.000000 is outside -90..90\n"
-                       "dotsmith: list.txt:3: longitude -200.000000 is outside -180..180\n"
-                       "dotsmith: list.txt:4: longitude 180.500000 is outside -180..180\n"
-                       "dotsmith: list.txt:7: latitude 90.0000001 is outside -90..90: are the columns swapped?\n"
+                       "list.txt:2: dotsmith: latitude 123.400000 is outside -90..90: are the columns swapped?\n"
+                       "list.txt:3: dotsmith: latitude -100.000000 is outside -90..90\n"
+                       "list.txt:3: dotsmith: longitude -200.000000 is outside -180..180\n"
+                       "list.txt:4: dotsmith: longitude 180.500000 is outside -180..180\n"
+                       "list.txt:7: dotsmith: latitude 90.0000001 is outside -90..90: are the columns swapped?\n"
                        # the held value (40 bits) with as many decimals as it takes
-                       "dotsmith: list.txt:8: longitude -180.0000000002 is outside -180..180\n")
+                       "list.txt:8: dotsmith: longitude -180.0000000002 is outside -180..180\n")
         warned = self.read_file("list.kml")
         done = self.run_program("dotsmith", "-q", "list.txt")
         self.assertRan(done, 0, "")
@@ -207,7 +207,7 @@ class Warnings(CommandLineTestCase):
                 self.assertEqual(done.returncode, 0)
 
                 def per_list(name):
-                    shown = ["dotsmith: %s:%d: latitude 95.000000 is outside -90..90: are the columns swapped?"
+                    shown = ["%s:%d: dotsmith: latitude 95.000000 is outside -90..90: are the columns swapped?"
                              % (name, n) for n in range(1, 11)]
                     return shown + (["dotsmith: %s: %s" % (name, count)] if count else [])
                 self.assertEqual(done.stderr.decode().splitlines(), per_list("list.txt") + per_list("again.txt"))

@@ -31,11 +31,11 @@ class Bulgarian(CommandLineTestCase):
                                  "Вижте „dotsmith --help“ за повече информация.\n")
         self.write_file("points.txt", b"7 42.5 23.25\n8 42,5 23.25\n")
         done = self.run_program("tracesmith", "points.txt", env=self.bulgarian)
-        self.assertRan(done, 106, "tracesmith: points.txt:2:3: „42,5“ не е число "
+        self.assertRan(done, 106, "points.txt:2:3: tracesmith: „42,5“ не е число "
                                   "(грешка при изпълнение 106 в 0001:0011)\n")
         self.write_file("one.txt", b"7 95 23.25\n")
         done = self.run_program("tracesmith", "one.txt", env=self.bulgarian)
-        self.assertRan(done, 0, "tracesmith: one.txt:1: географската ширина 95.000000 е извън -90..90: "
+        self.assertRan(done, 0, "one.txt:1: tracesmith: географската ширина 95.000000 е извън -90..90: "
                                 "да не са разменени колоните?\n"
                                 "tracesmith: one.txt: списъкът има 1 точка, а начупената линия иска поне две\n")
         done = self.run_program("dotsmith", "--help", env=self.bulgarian)

@@ -9,7 +9,7 @@ from support import CommandLineTestCase
 
 
 def error_line(program, place, what, code, location):
-    return "%s: %s: %s (runtime error %d at %s)\n" % (program, place, what, code, location)
+    return "%s: %s: %s (runtime error %d at %s)\n" % (place, program, what, code, location)
 
 
 class Places(CommandLineTestCase):

@@ -64,19 +64,19 @@ TokenPlace at(std::uint64_t line, std::uint64_t column, std::string_view token, 
 TEST(ErrorLine, NamesThePlaceAndSaysWhatIsWrong) {
     const std::vector<LineCase> cases = {
         {{106, FailSite::SourceReal}, {"points.txt", "points.kml", at(17, 9, "42,5")},
-         "dotsmith: points.txt:17:9: \"42,5\" is not a number (runtime error 106 at 0001:0011)"},
+         "points.txt:17:9: dotsmith: \"42,5\" is not a number (runtime error 106 at 0001:0011)"},
         {{106, FailSite::SourceInteger}, {"points.txt", "points.kml", at(1, 1, "id")},
-         "dotsmith: points.txt:1:1: \"id\" is not an id (a whole number of 32 bits, decimal or $ and "
+         "points.txt:1:1: dotsmith: \"id\" is not an id (a whole number of 32 bits, decimal or $ and "
          "hexadecimal) (runtime error 106 at 0001:0010)"},
         {{205, FailSite::SourceStore}, {"a.txt", "a.kml", at(3, 4, "1.7E38")},
-         "dotsmith: a.txt:3:4: \"1.7E38\" is too large to hold (1.7E38 and beyond) (runtime error 205 at 0001:0012)"},
+         "a.txt:3:4: dotsmith: \"1.7E38\" is too large to hold (1.7E38 and beyond) (runtime error 205 at 0001:0012)"},
         {{205, FailSite::SourceCompose}, {"a.txt", "a.kml", at(2, 30, "59")},
-         "dotsmith: a.txt:2:30: the angle that ends with \"59\" is too large to hold (1.7E38 and beyond) "
+         "a.txt:2:30: dotsmith: the angle that ends with \"59\" is too large to hold (1.7E38 and beyond) "
          "(runtime error 205 at 0001:0013)"},
         {{106, FailSite::SourceCutShort}, {"a.txt", "a.kml", at(4, 13, "")},
-         "dotsmith: a.txt:4:13: the list ends inside a record (runtime error 106 at 0001:0014)"},
+         "a.txt:4:13: dotsmith: the list ends inside a record (runtime error 106 at 0001:0014)"},
         {{106, FailSite::SourceReal}, {"-", "-", at(2, 3, "x")},
-         "dotsmith: (standard input):2:3: \"x\" is not a number (runtime error 106 at 0001:0011)"},
+         "(standard input):2:3: dotsmith: \"x\" is not a number (runtime error 106 at 0001:0011)"},
         {{2, FailSite::SourceOpen, ENOENT}, {"nothere.txt", "nothere.kml", std::nullopt},
          "dotsmith: cannot open \"nothere.txt\": No such file or directory (runtime error 2 at 0001:0001)"},
         {{5, FailSite::SourceOpen, EISDIR}, {"lists", "lists.kml", std::nullopt},
@@ -101,7 +101,7 @@ TEST(ErrorLine, NamesThePlaceAndSaysWhatIsWrong) {
         {{2, FailSite::SourceOpen, ENOENT}, {"\x1b[2Jточки.txt", "x.kml", std::nullopt},
          "dotsmith: cannot open \"\\x1B[2Jточки.txt\": No such file or directory (runtime error 2 at 0001:0001)"},
         {{106, FailSite::SourceReal}, {"a\nb.txt", "a.kml", at(1, 5, "\x9b""31m")},
-         "dotsmith: a\\x0Ab.txt:1:5: \"\\x9B31m\" is not a number (runtime error 106 at 0001:0011)"},
+         "a\\x0Ab.txt:1:5: dotsmith: \"\\x9B31m\" is not a number (runtime error 106 at 0001:0011)"},
     };
     for (const LineCase& c : cases) EXPECT_EQ(command_line::errorLine("dotsmith", c.error, c.detail), c.line);
 }
