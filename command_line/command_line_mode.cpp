@@ -196,9 +196,11 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
         return kUsageCode;
     }
 
-    // A document on a closed pipe or past the file size limit fails as a
-    // write with its error number, as in the dialogue.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A document past the file size limit fails as a write with its error
+    // number, as in the dialogue. A reader that has gone away ends the
+    // program silently by SIGPIPE, as it ends the system's own tools in a
+    // pipe (`dotsmith -o - big.txt | head`); where SIGPIPE was ignored at
+    // start, the write fails with EPIPE and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
     catchStops();
     const auto& lists = std::get<std::vector<PlannedList>>(plan);
