@@ -27,7 +27,7 @@ private:
 };
 
 // The document shown through the console's write rules: CR starts a new row,
-// LF is ignored. Each write goes out at once, as to any character device.
+// LF is ignored. Each write goes out at once, as to any terminal.
 class ConsoleDocumentSink final : public documents::ByteSink {
 public:
     explicit ConsoleDocumentSink(console::Console& console) : console_(console) {}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "errors/run_error.h"
+#include "os/descriptor.h"
 #include "os/file_names.h"
 #include "os/waiting.h"
 #include "os/write_all.h"
@@ -30,6 +31,9 @@ public:
             errors::failSystem(error, nullptr, FailSite::ResultCreate);
         }
         characterDevice_ = S_ISCHR(st.st_mode);
+        // A person reads a terminal as the bytes come; any other device
+        // (the null device, a printer) takes whole batches as a file does.
+        terminal_ = characterDevice_ && os::isTerminal(fd_);
         pipe_ = waiting_ != nullptr && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     }
 
@@ -56,7 +60,8 @@ public:
         errors::failSystem(error, nullptr, FailSite::ResultWrite);
     }
 
-    bool immediate() const override { return characterDevice_; }
+    bool immediate() const override { return terminal_; }
+    bool device() const override { return characterDevice_ && !terminal_; }
 
     void close() override {
         if (!ownsFd_) return;
@@ -96,6 +101,7 @@ private:
     int fd_;
     bool ownsFd_;
     bool characterDevice_ = false;
+    bool terminal_ = false;
     bool pipe_ = false;
     std::string name_;
     os::Waiting* waiting_;
@@ -162,8 +168,11 @@ void TextOutput::createOnDescriptor(int fd, os::Waiting* waiting) {
 
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
     sink_ = std::move(sink);
-    immediate_ = sink_->immediate();
+    // A device other than a terminal starts as one, for its first write.
+    probing_ = !sink_->immediate() && sink_->device();
+    immediate_ = sink_->immediate() || probing_;
     room_ = immediate_ ? 0 : kCapacity;
+    sentAtOnce_ = 0;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kCapacity);
     filled_ = 0;
     failed_ = false;
@@ -175,8 +184,10 @@ void TextOutput::writeAcross(std::string_view text) {
         while (!text.empty()) {
             const std::size_t part = text.size() < kBlock ? text.size() : kBlock;
             put(text.data(), part);
+            sentAtOnce_ += part;
             text.remove_prefix(part);
         }
+        endProbe();
         return;
     }
     while (!text.empty()) {
@@ -197,6 +208,16 @@ void TextOutput::sendAtOnce() {
     for (std::size_t at = 0; at < size; at += kBlock) {
         put(buffer_.get() + at, size - at < kBlock ? size - at : kBlock);
     }
+    sentAtOnce_ += size;
+    endProbe();
+}
+
+void TextOutput::endProbe() {
+    if (!probing_) return;
+    // The device took its first write: from here on it is written as a file.
+    probing_ = false;
+    immediate_ = false;
+    room_ = kCapacity;
 }
 
 void TextOutput::put(const char* data, std::size_t size) {
@@ -215,8 +236,11 @@ void TextOutput::send(std::size_t size) {
 
 void TextOutput::writeOutWholeBlocks() {
     if (failed_ || immediate_ || !sink_) return;
-    const std::size_t whole = filled_ / kBlock * kBlock;
-    if (whole != 0) send(whole);
+    // The buffer starts where the writes at once ended, which need not be a
+    // block's start: the whole blocks are the document's.
+    const std::size_t start = sentAtOnce_ % kBlock;
+    const std::size_t whole = (start + filled_) / kBlock * kBlock;
+    if (whole > start) send(whole - start);
 }
 
 void TextOutput::close() {

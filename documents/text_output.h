@@ -3,8 +3,10 @@
 //
 // The 128-byte block is the unit of what goes out: whatever happens, the file
 // holds a number of whole blocks of the document, and after close the rest.
-// A file or a pipe is handed its blocks 512 at a time (64 KiB), in one write
-// each. On a character device what each write produced goes out at once.
+// A file, a pipe or a device is handed its blocks 512 at a time (64 KiB), in
+// one write each. On a terminal what each write produced goes out at once;
+// so does the first write to any other device, where one that takes nothing
+// (/dev/full) fails as with a writer of single pieces.
 //
 // A run that stops early (the destructor without close) writes out every
 // whole block produced and not yet written, never the partial block: the file
@@ -52,7 +54,7 @@ public:
     void createOn(std::unique_ptr<ByteSink> sink);
 
     // The usual case stays inline: bytes that fit in the batch being filled.
-    // A character device has no room at all, so every write takes writeAcross.
+    // A terminal has no room at all, so every write takes writeAcross.
     void write(std::string_view text) {
         if (text.size() < room_ - filled_) {
             std::memcpy(buffer_.get() + filled_, text.data(), text.size());
@@ -89,15 +91,18 @@ private:
 
     void writeAcross(std::string_view text);  // copies in pieces, sends batches as they fill
     void sendBatch();                         // the first kBatch bytes, when there are that many
-    void sendAtOnce();                        // a character device: everything, block by block
+    void sendAtOnce();                        // a terminal: everything, block by block
+    void endProbe();                          // a device's first write went out: batches from now
     void send(std::size_t size);              // the first `size` bytes; the rest moves down
     void put(const char* data, std::size_t size);  // to the sink; a failure leaves failed_ set
 
     std::unique_ptr<ByteSink> sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t filled_ = 0;
-    std::size_t room_ = 0;  // kCapacity for a file or pipe, 0 for a character device
-    bool immediate_ = false;  // the sink's immediate(), asked once
+    std::size_t room_ = 0;  // kCapacity for a file, pipe or device, 0 for a terminal
+    bool immediate_ = false;  // the sink's immediate(), asked once; or a device's first write
+    bool probing_ = false;    // a device but a terminal, before its first write went out
+    std::size_t sentAtOnce_ = 0;  // bytes written at once, before the batches
     bool failed_ = false;     // a write failed: nothing more goes out
 };
 

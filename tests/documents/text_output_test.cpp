@@ -80,7 +80,7 @@ TEST(TextOutputBatches, FilesGetWholeBatchesAndCloseSendsTheRest) {
     EXPECT_EQ(log.all(), text);
 }
 
-TEST(TextOutputBatches, CharacterDeviceGetsEachWriteAtOnce) {
+TEST(TextOutputBatches, ATerminalGetsEachWriteAtOnce) {
     SinkLog log;
     documents::TextOutput out;
     out.createOn(std::make_unique<RecordingSink>(log, true));
@@ -98,6 +98,24 @@ TEST(TextOutputBatches, CharacterDeviceGetsEachWriteAtOnce) {
     out.close();
     EXPECT_EQ(log.pieces.size(), 7u) << "nothing was left for close";
     EXPECT_TRUE(log.closed);
+}
+
+// Any other device: the first write at once (where /dev/full fails), then
+// batches as a file; a stop leaves the document's whole blocks, counted from
+// the document's start, not from the end of that first write.
+TEST(TextOutputBatches, ADeviceGetsItsFirstWriteAtOnceThenBatches) {
+    const std::string text = bytesOf(5 + kBatch + 1500);  // past the room held after a batch
+    SinkLog log;
+    {
+        documents::TextOutput out;
+        out.createOn(std::make_unique<RecordingSink>(log, false, true));
+        out.write(text.substr(0, 5));
+        EXPECT_EQ(log.pieces, std::vector<std::string>{text.substr(0, 5)});
+        writeInPieces(out, text.substr(5));
+        ASSERT_EQ(log.pieces.size(), 2u);
+        EXPECT_EQ(log.pieces[1], text.substr(5, kBatch));
+    }
+    EXPECT_EQ(log.all(), text.substr(0, text.size() / kBlock * kBlock));
 }
 
 // Stopped after `size` bytes, with or without a batch sent before: the

@@ -27,14 +27,18 @@ struct SinkLog {
 
 class RecordingSink final : public documents::ByteSink {
 public:
-    RecordingSink(SinkLog& log, bool immediate) : log_(log), immediate_(immediate) {}
+    // `immediate`: a terminal; `device`: a device that is no terminal.
+    RecordingSink(SinkLog& log, bool immediate, bool device = false)
+        : log_(log), immediate_(immediate), device_(device) {}
     void put(const char* data, std::size_t size) override { log_.pieces.emplace_back(data, size); }
     bool immediate() const override { return immediate_; }
+    bool device() const override { return device_; }
     void close() override { log_.closed = true; }
 
 private:
     SinkLog& log_;
     bool immediate_;
+    bool device_;
 };
 
 inline std::string readAll(const std::string& path) {
