@@ -39,10 +39,19 @@ public:
 
     ~FileSink() override { release(); }
 
-    // `data` starts on a block boundary of the document.
+    // For a file, `data` starts on a block boundary of the document.
     void put(const char* data, std::size_t size) override {
         if (pipe_) {
+            if (cut_) return;
             const int error = os::writeWaiting(fd_, data, size, *waiting_);
+            // The run is stopping and the reader has stalled past the time
+            // the last writes have (os::Waiting::finish): the piece stays
+            // cut, nothing after it goes out, and what stops the run is the
+            // reason it ends with, not this.
+            if (error == EAGAIN) {
+                cut_ = true;
+                return;
+            }
             if (error != 0) errors::failSystem(error, nullptr, FailSite::ResultWrite);
             return;
         }
@@ -103,6 +112,7 @@ private:
     bool characterDevice_ = false;
     bool terminal_ = false;
     bool pipe_ = false;
+    bool cut_ = false;  // a stopping run gave up on a stalled reader
     std::string name_;
     os::Waiting* waiting_;
 };
