@@ -98,6 +98,30 @@ private:
     std::uint64_t records_ = 0;  // not the dialogue's 32-bit count: it wraps
 };
 
+// How the list and the document wait here: for their descriptor and a stop
+// (run::StopWaiting), and, while a progress line is shown, for the moment
+// its next redraw is due, so that the line keeps its count and share current
+// while the list is silent or the reader of the document slow.
+class CommandLineWaiting final : public run::StopWaiting {
+public:
+    CommandLineWaiting(ProgressLine& progress, const source::SourceReader& list)
+        : progress_(progress), list_(list) {}
+    // The records counted from here on; before, the line shows none.
+    void countFrom(const CommandLineObserver& observer) { observer_ = &observer; }
+
+protected:
+    void look() override {
+        StopWaiting::look();
+        progress_.tick(observer_ != nullptr ? observer_->records() : 0, list_.bytesTaken());
+    }
+    int lookEveryMs() const override { return progress_.millisecondsUntilDue(); }
+
+private:
+    ProgressLine& progress_;
+    const source::SourceReader& list_;
+    const CommandLineObserver* observer_ = nullptr;
+};
+
 struct Batch {
     const ConversionRequest& request;
     const std::vector<PlannedList>& lists;
@@ -112,7 +136,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
     const std::string& documentName = planned.document;
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
     source::SourceReader list;
-    run::StopWaiting waiting;
+    CommandLineWaiting waiting(progress, list);
     try {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
@@ -128,6 +152,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
 
         ListWarnings warnings(!batch.request.quiet, batch.program.name, listName, progress);
         CommandLineObserver observer(list, progress, warnings);
+        waiting.countFrom(observer);
         {
             run::StagedDocument staged;
             documents::TextOutput output;

@@ -54,6 +54,14 @@ void ProgressLine::look(std::uint64_t records, std::uint64_t bytesRead) {
     draw(records, bytesRead);
 }
 
+int ProgressLine::millisecondsUntilDue() const {
+    if (!shown_) return -1;
+    const std::int64_t left = lastDraw_ + kRedrawIntervalNanoseconds - clock_();
+    if (left <= 0) return 0;
+    // Rounded up: a wait that ends before the line is due only waits again.
+    return int((left + 999'999) / 1'000'000);
+}
+
 void ProgressLine::draw(std::uint64_t records, std::uint64_t bytesRead) {
     std::string line;
     if (listSize_ > 0) {

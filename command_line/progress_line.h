@@ -33,6 +33,17 @@ public:
         look(records, bytesRead);
     }
 
+    // From the waits of a list or a document that stalls, and from their
+    // timer: the line redrawn when it is due, whatever the count of records
+    // since the last look, so that it shows while the list is silent and for
+    // a list of a few records that takes long.
+    void tick(std::uint64_t records, std::uint64_t bytesRead) {
+        if (shown_) look(records, bytesRead);
+    }
+    // How long a wait may go before the next redraw is due, in milliseconds;
+    // -1 when the line is not shown, and the waits need no timer.
+    int millisecondsUntilDue() const;
+
     // Takes the line off the terminal (before a warning or an error line, and
     // at the end); the next redraw puts it back.
     void clear();

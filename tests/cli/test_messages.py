@@ -4,6 +4,7 @@ every message of the sources, and the progress line on a terminal only."""
 
 import os
 import pty
+import select
 import re
 import shutil
 import subprocess
@@ -136,9 +137,45 @@ class Progress(CommandLineTestCase):
                 break
             shown += piece
         self.assertRegex(shown, rb"^(\r[^\r\n]*\x1b\[K)+$")
-        self.assertIn(b"\rdotsmith: list.txt: 8192 records\x1b[K", shown)
+        # Drawn from the wait on the silent list: the first part's count.
+        self.assertIn(b"\rdotsmith: list.txt: 5000 records\x1b[K", shown)
         self.assertTrue(shown.endswith(b"\r\x1b[K"), "cleared at the end")
         self.assertEqual(self.read_file("list.kml").count(b"<Placemark>"), 10000)
+
+    def test_shown_while_a_short_list_stalls_at_most_ten_times_a_second(self):
+        # Three records, then the writer stays silent: the line comes from the
+        # wait and its timer, not from a count of records. Over the stall it
+        # is redrawn at most ten times a second.
+        controller, terminal = pty.openpty()
+        self.addCleanup(os.close, controller)
+        os.mkfifo(self.path("list.txt"))
+        program = subprocess.Popen([support.program_path("dotsmith"), "list.txt"], cwd=self.workdir,
+                                   env=support.plain_environment(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=terminal, start_new_session=True)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        os.close(terminal)
+        shown = b""
+        with open(self.path("list.txt"), "wb") as fifo:
+            fifo.write(b"1 42.5 23.25\n2 42.5 23.25\n3 42.5 23.25\n")
+            fifo.flush()
+            started = time.monotonic()
+            deadline = started + support.TIMEOUT
+            while b"list.txt: 3 records" not in shown:
+                self.assertLess(time.monotonic(), deadline, "no progress line while the list stalls: %r" % shown)
+                ready, _, _ = select.select([controller], [], [], 0.05)
+                if ready:
+                    shown += os.read(controller, 4096)
+            time.sleep(1.0)
+            os.set_blocking(controller, False)
+            try:
+                shown += os.read(controller, 65536)
+            except BlockingIOError:
+                pass
+            stalled = time.monotonic() - started
+        self.assertEqual(program.wait(timeout=support.TIMEOUT), 0)
+        draws = shown.count(b"records\x1b[K")
+        self.assertLessEqual(draws, 10 * stalled + 1, "%d redraws in %.2f s" % (draws, stalled))
+        self.assertGreater(draws, 1, "redrawn while the list stays silent")
 
     def test_nothing_of_it_elsewhere_or_with_quiet(self):
         for stderr, options in ((subprocess.PIPE, ()), ("terminal", ("-q",))):
