@@ -276,12 +276,17 @@ class MissingStandardError(CommandLineTestCase):
         self.addCleanup(lambda: program.poll() is None and program.kill())
         os.close(read_end)
         self.addCleanup(os.close, write_end)
-        try:
-            deadline = time.monotonic() + support.TIMEOUT
-            while process_state(program.pid) != "S":
-                self.assertLess(time.monotonic(), deadline, "the program never waited on its list")
-                time.sleep(0.01)
-            standard_error = os.readlink("/proc/%d/fd/2" % program.pid)
-        except OSError as error:
-            self.skipTest("the program's descriptors cannot be seen here: %s" % error)
+        if not os.path.exists("/proc/self/fd/0"):
+            self.skipTest("/proc is not mounted: the program's descriptors cannot be seen")
+        # Once it sleeps in its wait on the list, with a descriptor 2.
+        deadline = time.monotonic() + support.TIMEOUT
+        while True:
+            try:
+                if process_state(program.pid) == "S":
+                    standard_error = os.readlink("/proc/%d/fd/2" % program.pid)
+                    break
+            except OSError:
+                pass
+            self.assertLess(time.monotonic(), deadline, "the program never waited on its list")
+            time.sleep(0.01)
         self.assertEqual(standard_error, "/dev/null")
