@@ -1,19 +1,21 @@
-# Completion for dotsmith and tracesmith, in bash and in zsh (through its
-# bashcompinit): the options, as the program's own --help lists them, so an
-# option added to the program is completed without a change here; the three
-# angle forms after -f, --form= and a group such as -qf; file names after -o;
-# and for the lists the *.txt files and the folders first, every file only
-# when none of those fits. Installed under both names in
-# share/bash-completion/completions, where bash-completion looks for a
-# command's completion the first time it is needed; it also works sourced on
-# its own, in either shell:
+# Completion for dotsmith and tracesmith, in bash and in zsh (with its
+# completion system, as bashcompinit needs it too): the options, as the
+# program's own --help lists them, so an option added to the program is
+# completed without a change here; the three angle forms after -f, --form=
+# and a group such as -qf; file names after -o; and for the lists the *.txt
+# files and the folders first, every file only when none of those fits.
+# Installed under both names in share/bash-completion/completions, where
+# bash-completion looks for a command's completion the first time it is
+# needed; it also works sourced on its own, in either shell:
 #
 #   zsh:  autoload -U compinit bashcompinit && compinit && bashcompinit
 #         source .../coordinate-kml.bash
 #
-# Only what both shells share is used: no mapfile, no compopt in zsh (whose
-# bashcompinit has none), and no compgen, whose zsh stand-in ignores the word
-# it is given; zsh runs this with the sh options (arrays from 0).
+# Only what both shells share is used: no mapfile, no compopt in zsh, and no
+# compgen, whose zsh stand-in (bashcompinit's) ignores the word it is given.
+# In zsh the one function runs with the sh options (arrays from 0), and its
+# answers go to zsh's compadd word by word (the end of this file), so that
+# an option ending in "=" is left open and a folder gets its "/".
 
 # The options known when the program cannot be asked (not found, or it
 # printed no option lines).
@@ -257,16 +259,8 @@ _coordinate_kml_complete()
         done
         if ((${#matches[@]} == 1 && ${#valued[@]} == 1)); then
             # One option that takes its value after "=": the line waits for
-            # the value. bash keeps the "=" unfinished; zsh, which would put
-            # a blank after it, is given the values themselves where known,
-            # else the option alone, whose value then follows as a word.
-            if [[ -n ${BASH_VERSION-} ]]; then
-                compopt -o nospace 2>/dev/null
-            else
-                _coordinate_kml_values "${longs[valued[0]]}" "${matches[0]}" ""
-                ((${#COMPREPLY[@]} > 0)) || COMPREPLY=("${longs[valued[0]]}")
-                return 0
-            fi
+            # the value, with no blank after the "=" (zsh: see below).
+            _coordinate_kml_compopt -o nospace
         fi
         COMPREPLY=("${matches[@]}")
         return 0
@@ -278,11 +272,33 @@ _coordinate_kml_complete()
     return 0
 }
 
-# zsh's stand-in for complete takes -o filenames for the whole command (bash
-# would quote every "=" of an option with it, so there it is asked for per
-# word).
+# zsh: the same function, given the words as bash gives them, its answers
+# then handed to zsh's own compadd, which bashcompinit's stand-in for
+# complete cannot do word by word: an answer ending in "=" gets no blank
+# after it, a folder its "/" and a file its blank, as zsh completes files,
+# and any other word (an option, a value) its blank. Run with the options
+# that bashcompinit runs bash functions with (arrays from 0).
+_coordinate_kml_zsh()
+{
+    emulate -L sh
+    setopt kshglob noshglob braceexpand
+    local -a COMP_WORDS COMPREPLY
+    local COMP_CWORD=$((CURRENT - 1)) reply
+    COMP_WORDS=("${words[@]}")
+    _coordinate_kml_complete
+    for reply in "${COMPREPLY[@]}"; do
+        if [[ $reply == *= ]]; then
+            compadd -S '' -- "$reply"
+        elif [[ -e $reply || -L $reply ]]; then
+            compadd -f -- "$reply"
+        else
+            compadd -- "$reply"
+        fi
+    done
+}
+
 if [[ -n ${ZSH_VERSION-} ]]; then
-    complete -o filenames -F _coordinate_kml_complete dotsmith tracesmith
+    compdef _coordinate_kml_zsh dotsmith tracesmith
 else
     complete -F _coordinate_kml_complete dotsmith tracesmith
 fi

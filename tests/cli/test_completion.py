@@ -1,5 +1,5 @@
-"""The completion file in an interactive bash, and in zsh through its
-bashcompinit, each in tmux: the options as the program's --help lists them
+"""The completion file in an interactive bash, and in zsh with its
+completion system and bashcompinit loaded, each in tmux: the options as the program's --help lists them
 (one it has that the file never names included), the forms after -f,
 --form= and a group such as -qf, every file after -o, the *.txt files and
 the folders first for a list, and no options after "--"."""
@@ -30,7 +30,7 @@ NEWER_HELP = """Usage: tracesmith [OPTION]... LIST...
       --version          show the version and end
 """
 
-# What both shells are to make of a line and one Tab; None: as in bash.
+# What both shells are to make of a line and one Tab.
 CASES = [
     # (typed, after one Tab)
     ("dotsmith --fo", "dotsmith --form="),
@@ -53,8 +53,6 @@ class CompletionInShell:
     """Runs the cases in one shell; the subclasses name it and how it takes
     the completion file."""
     shell = None
-    # What differs from CASES in this shell: {typed: after one Tab}.
-    differences = {}
 
     def start_command(self):
         raise NotImplementedError
@@ -161,14 +159,12 @@ class CompletionInShell:
     def test_options_forms_and_file_names(self):
         for typed, expected in CASES:
             with self.subTest(typed=typed):
-                self.assertEqual(self.completed(typed), self.differences.get(typed, expected))
+                self.assertEqual(self.completed(typed), expected)
 
     def test_options_are_read_from_the_program(self):
         # --crs and --to are nowhere in the completion file.
-        self.assertEqual(self.completed("newer/tracesmith --cr"),
-                         self.differences.get("newer/tracesmith --cr", "newer/tracesmith --crs="))
-        self.assertEqual(self.completed("newer/tracesmith --t"),
-                         self.differences.get("newer/tracesmith --t", "newer/tracesmith --to="))
+        self.assertEqual(self.completed("newer/tracesmith --cr"), "newer/tracesmith --crs=")
+        self.assertEqual(self.completed("newer/tracesmith --t"), "newer/tracesmith --to=")
         pane = self.offered("newer/tracesmith --")
         for option in ("--crs=", "--to=", "--form=", "--quiet", "--version"):
             self.assertIn(option, pane)
@@ -191,21 +187,7 @@ class BashCompletion(CompletionInShell, unittest.TestCase):
 
 class ZshCompletion(CompletionInShell, unittest.TestCase):
     shell = "zsh"
-    # bashcompinit completes every word as a file name when folders are to
-    # get their "/" (it has no per-word options): a word that names no file,
-    # an option, gets no blank after it. And it knows no "nospace": an option
-    # that takes a value not known here is given alone, its value to follow
-    # as the next word, instead of "--crs=" and a blank.
-    differences = {
-        "dotsmith --q": "dotsmith --quiet",
-        "tracesmith --ver": "tracesmith --version",
-        "dotsmith -qf2": "dotsmith -qf2",
-        "dotsmith --output=su": "dotsmith --output=survey.kml",
-        "/nowhere/dotsmith --q": "/nowhere/dotsmith --quiet",
-        "newer/tracesmith --cr": "newer/tracesmith --crs",
-        "newer/tracesmith --t": "newer/tracesmith --to",
-    }
-
+    # The same answers as in bash, through zsh's own completion system.
     def start_command(self):
         return "zsh -f"
 
