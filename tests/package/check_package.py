@@ -102,6 +102,9 @@ def hardening_problems(binary, name):
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    # A build configured without the hardening flags (the sanitized one) has
+    # nothing of them to show; the rest of the package is checked all the same.
+    hardened = len(sys.argv) < 3 or sys.argv[2] == "1"
     source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     missing = [tool for tool in ("cpack", "dpkg-deb", "lintian", "readelf") if shutil.which(tool) is None]
     if missing:
@@ -115,8 +118,11 @@ def main():
         if extracted.returncode != 0:
             raise SystemExit("dpkg-deb -x failed: %s" % extracted.stderr)
         found = lintian_problems(deb) + content_problems(root, source)
-        for program in PROGRAMS:
-            found += hardening_problems(os.path.join(root, "usr/bin", program), program)
+        if hardened:
+            for program in PROGRAMS:
+                found += hardening_problems(os.path.join(root, "usr/bin", program), program)
+        else:
+            print("SKIPPED: the programs' hardening: this build is configured with HARDENING=OFF")
     finally:
         shutil.rmtree(folder, True)
     for problem in found:
