@@ -1,14 +1,19 @@
 #include "command_line/command_line.h"
 
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <string_view>
+
+#include "documents/kmz_packing.h"
 
 namespace command_line {
 namespace {
 
+using documents::DocumentFormat;
 using source::AngleForm;
 
-enum class Option { Form, Output, Quiet, Help, Version };
+enum class Option { Form, Output, Quiet, Help, Version, To, Name, Colour, Width };
 
 struct OptionSpelling {
     char shortName;           // '\0': long only
@@ -17,12 +22,16 @@ struct OptionSpelling {
     Option option;
 };
 
-constexpr std::array<OptionSpelling, 5> kOptions = {{
+constexpr std::array<OptionSpelling, 9> kOptions = {{
     {'f', "form", true, Option::Form},
     {'o', "output", true, Option::Output},
     {'q', "quiet", false, Option::Quiet},
     {'h', "help", false, Option::Help},
     {'\0', "version", false, Option::Version},
+    {'t', "to", true, Option::To},
+    {'\0', "name", true, Option::Name},
+    {'\0', "color", true, Option::Colour},
+    {'\0', "width", true, Option::Width},
 }};
 
 const OptionSpelling* findShort(char name) {
@@ -31,8 +40,8 @@ const OptionSpelling* findShort(char name) {
     return nullptr;
 }
 
-// An exact long name, or the only one that begins with `written`. No two of
-// the long names share a first letter, so a beginning is never ambiguous.
+// An exact long name, or the only one that begins with `written`; a
+// beginning that several share names none.
 const OptionSpelling* findLong(std::string_view written) {
     const OptionSpelling* found = nullptr;
     for (const OptionSpelling& spelling : kOptions) {
@@ -50,6 +59,48 @@ std::optional<AngleForm> formNamed(std::string_view value) {
     if (value == "2") return AngleForm::DegreesDecimalMinutes;
     if (value == "3") return AngleForm::DegreesMinutesSeconds;
     return std::nullopt;
+}
+
+std::optional<DocumentFormat> formatNamed(std::string_view value) {
+    if (value == "kml") return DocumentFormat::Kml;
+    if (value == "kmz") return DocumentFormat::Kmz;
+    if (value == "geojson") return DocumentFormat::GeoJson;
+    if (value == "gpx") return DocumentFormat::Gpx;
+    return std::nullopt;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// RRGGBB or RRGGBBAA, hexadecimal digits of either case.
+std::optional<documents::Colour> colourNamed(std::string_view value) {
+    if (value.size() != 6 && value.size() != 8) return std::nullopt;
+    std::array<std::uint8_t, 4> bytes = {0, 0, 0, 0xFF};
+    for (std::size_t i = 0; i < value.size(); i += 2) {
+        const int high = hexDigit(value[i]);
+        const int low = hexDigit(value[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[i / 2] = std::uint8_t(high * 16 + low);
+    }
+    return documents::Colour{bytes[0], bytes[1], bytes[2], bytes[3], value.size() == 8};
+}
+
+// A line's width in whole pixels; past 100 it is surely a slip.
+constexpr int kWidestLine = 100;
+
+std::optional<int> widthNamed(std::string_view value) {
+    if (value.empty() || value.size() > 3 || value.front() == '0') return std::nullopt;
+    int width = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        width = width * 10 + (c - '0');
+    }
+    if (width > kWidestLine) return std::nullopt;
+    return width;
 }
 
 // Applies one option; a Command other than the request when it decides.
@@ -71,6 +122,27 @@ std::optional<Command> apply(ConversionRequest& request, Option option, std::str
         return HelpRequest{};
     case Option::Version:
         return VersionRequest{};
+    case Option::To:
+        if (const auto format = formatNamed(value)) {
+            request.format = *format;
+            return std::nullopt;
+        }
+        return UsageError{UsageError::Problem::BadFormat, std::string(value)};
+    case Option::Name:
+        request.name = std::string(value);
+        return std::nullopt;
+    case Option::Colour:
+        if (const auto colour = colourNamed(value)) {
+            request.colour = *colour;
+            return std::nullopt;
+        }
+        return UsageError{UsageError::Problem::BadColour, std::string(value)};
+    case Option::Width:
+        if (const auto width = widthNamed(value)) {
+            request.width = *width;
+            return std::nullopt;
+        }
+        return UsageError{UsageError::Problem::BadWidth, std::string(value)};
     }
     return std::nullopt;
 }
@@ -134,20 +206,59 @@ Command parseCommandLine(std::span<const char* const> arguments) {
     }
     if (request.lists.empty()) return UsageError{UsageError::Problem::NoList, {}};
     if (request.output && request.lists.size() > 1) return UsageError{UsageError::Problem::OutputForSeveral, {}};
+    if (!documents::kmzPackingAvailable())
+        for (const std::string& list : request.lists)
+            if (formatFor(request, documentFor(request, list)) == DocumentFormat::Kmz)
+                return UsageError{UsageError::Problem::KmzMissing, documents::kmzPackingMissing()};
     return request;
 }
 
-std::string documentNameFor(std::string_view listName) {
+namespace {
+
+std::string_view extensionOf(DocumentFormat format) {
+    switch (format) {
+    case DocumentFormat::Kmz: return ".kmz";
+    case DocumentFormat::GeoJson: return ".geojson";
+    case DocumentFormat::Gpx: return ".gpx";
+    case DocumentFormat::Kml: break;
+    }
+    return ".kml";
+}
+
+bool endsWithFolded(std::string_view name, std::string_view extension) {
+    if (name.size() <= extension.size()) return false;
+    const std::string_view end = name.substr(name.size() - extension.size());
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != extension[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+DocumentFormat formatOfName(std::string_view documentName) {
+    if (endsWithFolded(documentName, ".kmz")) return DocumentFormat::Kmz;
+    if (endsWithFolded(documentName, ".geojson") || endsWithFolded(documentName, ".json"))
+        return DocumentFormat::GeoJson;
+    if (endsWithFolded(documentName, ".gpx")) return DocumentFormat::Gpx;
+    return DocumentFormat::Kml;
+}
+
+DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName) {
+    return request.format ? *request.format : formatOfName(documentName);
+}
+
+std::string documentNameFor(std::string_view listName, DocumentFormat format) {
     if (listName == kStandardStream) return std::string(kStandardStream);
     const std::size_t slash = listName.rfind('/');
     const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = listName.rfind('.');
     const bool hasExtension = dot != std::string_view::npos && dot > fileStart;
-    return std::string(listName.substr(0, hasExtension ? dot : listName.size())) + ".kml";
+    return std::string(listName.substr(0, hasExtension ? dot : listName.size())) + std::string(extensionOf(format));
 }
 
 std::string documentFor(const ConversionRequest& request, std::string_view listName) {
-    return request.output ? *request.output : documentNameFor(listName);
+    return request.output ? *request.output
+                          : documentNameFor(listName, request.format.value_or(DocumentFormat::Kml));
 }
 
 }  // namespace command_line

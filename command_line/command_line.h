@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "documents/document_settings.h"
 #include "source/angle_form.h"
 
 namespace command_line {
@@ -24,6 +25,10 @@ struct ConversionRequest {
     source::AngleForm form = source::AngleForm::DecimalDegrees;
     std::optional<std::string> output;  // -o: the one list's document
     bool quiet = false;                 // -q: no progress line, no warnings
+    std::optional<documents::DocumentFormat> format;  // -t: else the document's extension decides
+    std::optional<std::string> name;    // --name, as given: in the locale's character set
+    std::optional<documents::Colour> colour;  // --color
+    int width = 0;                      // --width; 0: not given
     std::vector<std::string> lists;
 };
 
@@ -39,6 +44,11 @@ struct UsageError {
         MissingValue,        // subject: the option that needs a value
         UnexpectedValue,     // subject: the long option given "=value"
         BadForm,             // subject: the value given to -f
+        BadFormat,           // subject: the value given to -t
+        BadColour,           // subject: the value given to --color
+        BadWidth,            // subject: the value given to --width
+        BadName,             // --name's bytes are no text of the locale, or hold a control character
+        KmzMissing,          // a KMZ document, and this build has no zip library
         OutputForSeveral,    // -o with more than one list
         NoList,
         ListsOneStream,      // subject, other: two lists that read one stream ("-" twice)
@@ -62,12 +72,22 @@ Command parseCommandLine(std::span<const char* const> arguments);
 
 // Where a list's document goes without -o: beside the list, its name the
 // list's with the extension (the last "." of the file name and what follows,
-// a leading "." not counting) replaced by ".kml". Standard input's document
-// is standard output.
-std::string documentNameFor(std::string_view listName);
+// a leading "." not counting) replaced by the format's (".kml", ".kmz",
+// ".geojson", ".gpx"). Standard input's document is standard output.
+std::string documentNameFor(std::string_view listName,
+                            documents::DocumentFormat format = documents::DocumentFormat::Kml);
+
+// The format of a document named `documentName` without -t: its extension
+// decides, letters of either case (".kmz", ".geojson" or ".json", ".gpx";
+// anything else, standard output included, KML).
+documents::DocumentFormat formatOfName(std::string_view documentName);
 
 // The document of `listName` under `request`: -o's name when given, else
 // the rule above.
 std::string documentFor(const ConversionRequest& request, std::string_view listName);
+
+// The format of `request`'s document named `documentName`: -t's, else the
+// name's.
+documents::DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName);
 
 }  // namespace command_line

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +17,11 @@
 #include "command_line/document_plan.h"
 #include "command_line/error_line.h"
 #include "command_line/list_warnings.h"
+#include "command_line/locale_text.h"
 #include "command_line/messages.h"
 #include "command_line/progress_line.h"
+#include "documents/document_settings.h"
+#include "documents/kmz_packing.h"
 #include "documents/text_output.h"
 #include "errors/run_error.h"
 #include "os/standard_streams.h"
@@ -125,15 +129,24 @@ private:
 struct Batch {
     const ConversionRequest& request;
     const std::vector<PlannedList>& lists;
+    const documents::DocumentSettings& settings;
     const run::Program& program;
     bool progressShown;
 };
+
+documents::DocumentShape shapeOf(const run::Program& program) {
+    return program.draws == run::Program::Draws::LineThroughRecords ? documents::DocumentShape::Line
+                                                                     : documents::DocumentShape::Points;
+}
 
 // Converts one list into its document; returns 0 or the failure's code after
 // the error line. A stop goes on up as errors::Stopped.
 int convertOne(const Batch& batch, const PlannedList& planned) {
     const std::string& listName = planned.list;
     const std::string& documentName = planned.document;
+    const documents::DocumentFormat format = formatFor(batch.request, documentName);
+    const std::unique_ptr<documents::DocumentWriter> document =
+        documents::makeDocumentWriter(shapeOf(batch.program), format, batch.settings);
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
     source::SourceReader list;
     CommandLineWaiting waiting(progress, list);
@@ -156,8 +169,9 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         {
             run::StagedDocument staged;
             documents::TextOutput output;
+            if (format == documents::DocumentFormat::Kmz) output.packWith(documents::packAsKmz);
             staged.create(output, outputName, &waiting, &list);
-            run::convertList(list, batch.request.form, output, batch.program.document, observer);
+            run::convertList(list, batch.request.form, output, *document, observer);
             list.close();
             stopIfAsked();
             staged.finish(output);
@@ -183,6 +197,34 @@ int writeStandardOutput(const run::Program& program, const std::string& text) {
     const errors::RunError failure{errors::systemErrorCode(error, nullptr), FailSite::ResultWrite, error};
     os::writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");
     return failure.code;
+}
+
+// The settings of the documents: the name as UTF-8, whatever the locale's
+// character set; nothing when --name cannot be taken.
+std::optional<documents::DocumentSettings> settingsOf(const ConversionRequest& request) {
+    documents::DocumentSettings settings;
+    if (request.name) {
+        const std::optional<std::string> name = utf8FromLocale(*request.name);
+        if (!name) return std::nullopt;
+        settings.name = *name;
+    }
+    settings.colour = request.colour;
+    settings.width = request.width;
+    return settings;
+}
+
+// Styles that the documents cannot carry change nothing and are said once.
+// Every list's document has the same format: several lists take no -o.
+void warnOfUnusedStyles(const run::Program& program, const ConversionRequest& request,
+                        documents::DocumentFormat format) {
+    const std::string name(program.name);
+    if (format == documents::DocumentFormat::Gpx) {
+        if (request.colour) os::writeStandardError(formatted(tr("%s: GPX has no styles: --color is ignored\n"), name.c_str()));
+        if (request.width != 0) os::writeStandardError(formatted(tr("%s: GPX has no styles: --width is ignored\n"), name.c_str()));
+        return;
+    }
+    if (request.width != 0 && shapeOf(program) == documents::DocumentShape::Points)
+        os::writeStandardError(formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str()));
 }
 
 int convertAll(const Batch& batch) {
@@ -220,6 +262,13 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
         os::writeStandardError(usageErrorText(program, *clash));
         return kUsageCode;
     }
+    const std::optional<documents::DocumentSettings> settings = settingsOf(request);
+    if (!settings) {
+        os::writeStandardError(usageErrorText(program, UsageError{UsageError::Problem::BadName, "--name"}));
+        return kUsageCode;
+    }
+    const auto& lists = std::get<std::vector<PlannedList>>(plan);
+    if (!request.quiet) warnOfUnusedStyles(program, request, formatFor(request, lists.front().document));
 
     // A document past the file size limit fails as a write with its error
     // number, as in the dialogue. A reader that has gone away ends the
@@ -228,8 +277,7 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     // start, the write fails with EPIPE and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
     catchStops();
-    const auto& lists = std::get<std::vector<PlannedList>>(plan);
-    return convertAll(Batch{request, lists, program, !request.quiet && progressWanted()});
+    return convertAll(Batch{request, lists, *settings, program, !request.quiet && progressWanted()});
 }
 
 }  // namespace command_line

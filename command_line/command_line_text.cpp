@@ -22,6 +22,19 @@ std::string whatIsWrong(const UsageError& error) {
         return formatted(tr("option '%s' doesn't allow an argument"), subject.c_str());
     case UsageError::Problem::BadForm:
         return formatted(tr("invalid angle form '%s': the forms are 1, 2 and 3"), subject.c_str());
+    case UsageError::Problem::BadFormat:
+        return formatted(tr("invalid document format '%s': the formats are kml, kmz, geojson and gpx"),
+                         subject.c_str());
+    case UsageError::Problem::BadColour:
+        return formatted(tr("invalid colour '%s' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
+                         subject.c_str());
+    case UsageError::Problem::BadWidth:
+        return formatted(tr("invalid width '%s' for --width: give a whole number of pixels from 1 to 100"),
+                         subject.c_str());
+    case UsageError::Problem::BadName:
+        return tr("--name holds bytes that are no text in the locale's character set, or a control character");
+    case UsageError::Problem::KmzMissing:
+        return formatted(tr("KMZ documents need the zip library %s, which this build lacks"), subject.c_str());
     case UsageError::Problem::OutputForSeveral:
         return tr("-o names the document of one list, and several lists are given");
     case UsageError::Problem::NoList:

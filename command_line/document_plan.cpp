@@ -53,7 +53,8 @@ Looked look(const ConversionRequest& request, const std::string& listName) {
     // standard output unless -o names one.
     looked.planned.document = request.output ? *request.output
                               : looked.stream ? std::string(kStandardStream)
-                                              : documentNameFor(listName);
+                                              : documentNameFor(listName, request.format.value_or(
+                                                                                documents::DocumentFormat::Kml));
     const std::string& document = looked.planned.document;
     if (document == kStandardStream) {
         looked.document.of = DocumentKey::Of::Descriptor;

@@ -2,6 +2,7 @@
 // Where a document's bytes go: a file, standard output, or the console window.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace documents {
 
@@ -18,6 +19,17 @@ public:
     virtual bool device() const { return false; }
     // Releases the destination; failures stop with a RunError.
     virtual void close() = 0;
+
+    // A container that completes a header at its end (a zip entry's sizes)
+    // writes over bytes it put before. Only a regular file not opened for
+    // appending can take that; a pipe or a device cannot.
+    virtual bool rewritable() const { return false; }
+    // Writes `size` bytes over those put from `offset` on (counted from the
+    // first byte put) or stops with a RunError; only when rewritable().
+    virtual void rewrite(std::uint64_t offset, const char* data, std::size_t size);
+    // Cuts the destination back to where its first byte went: a container
+    // that cannot be completed is then absent. Only when rewritable().
+    virtual void takeBack() {}
 };
 
 }  // namespace documents

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "documents/document_settings.h"
 #include "documents/text_output.h"
 #include "numbers/number_text.h"
 #include "numbers/source_record.h"
@@ -13,6 +16,11 @@ namespace documents {
 inline constexpr int kRecordTextCapacity = 128 + 3 * numbers::kNumberTextCapacity;
 static_assert(kRecordTextCapacity <= int(TextOutput::kMostReserved), "a record is formed in one reserve");
 
+// Room for a record whose fixed text is `literal` bytes besides its numbers.
+inline constexpr std::size_t recordRoom(std::size_t literal) {
+    return literal + 3 * numbers::kNumberTextCapacity;
+}
+
 // Copies a literal into a record's buffer and returns the end.
 template <std::size_t N>
 char* appendLiteral(char* out, const char (&literal)[N]) {
@@ -20,8 +28,15 @@ char* appendLiteral(char* out, const char (&literal)[N]) {
     return out + (N - 1);
 }
 
+inline char* appendText(char* out, const std::string& text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 // What a program's document contributes: a head once, a part per record in
-// list order, a tail once. Writers keep no state.
+// list order, a tail once. A writer keeps no state beyond what it worked out
+// from its settings, except where a format separates its records (GeoJSON's
+// commas): that writer then writes one document at a time.
 class DocumentWriter {
 public:
     virtual ~DocumentWriter() = default;
@@ -30,20 +45,96 @@ public:
     virtual void writeFooter(TextOutput& result) const = 0;
 };
 
-// One placemark with a point per record, named after the record's id.
+// One placemark with a point per record, named after the record's id. With
+// a colour, one shared style colours every placemark's icon.
 class PlacemarkDocument final : public DocumentWriter {
 public:
+    PlacemarkDocument() = default;
+    explicit PlacemarkDocument(const DocumentSettings& settings);
     void writeHeader(TextOutput& result) const override;
     void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
     void writeFooter(TextOutput& result) const override;
+
+private:
+    std::string head_;     // the document's name and style, when given
+    bool styled_ = false;  // every placemark names the shared style
+    bool heights_ = false;
 };
 
 // One placemark whose line string has a vertex per record.
 class LineStringDocument final : public DocumentWriter {
 public:
+    LineStringDocument() : LineStringDocument(DocumentSettings{}) {}
+    explicit LineStringDocument(const DocumentSettings& settings);
     void writeHeader(TextOutput& result) const override;
     void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
     void writeFooter(TextOutput& result) const override;
+
+private:
+    std::string documentHead_;   // the document's name and the line's style
+    std::string placemarkHead_;  // the placemark's name and style, the altitude mode
+    bool heights_ = false;
 };
+
+// GeoJSON (RFC 7946): a FeatureCollection of Point features, each with the
+// record's id as its "name" property.
+class GeoJsonPointsDocument final : public DocumentWriter {
+public:
+    explicit GeoJsonPointsDocument(const DocumentSettings& settings);
+    void writeHeader(TextOutput& result) const override;
+    void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeFooter(TextOutput& result) const override;
+
+private:
+    std::string head_;
+    std::string style_;  // the properties after the name, with their comma
+    bool heights_ = false;
+    mutable bool first_ = true;  // no comma before the first feature
+};
+
+// GeoJSON: a FeatureCollection of one LineString feature through the records.
+class GeoJsonLineDocument final : public DocumentWriter {
+public:
+    explicit GeoJsonLineDocument(const DocumentSettings& settings);
+    void writeHeader(TextOutput& result) const override;
+    void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeFooter(TextOutput& result) const override;
+
+private:
+    std::string head_;
+    bool heights_ = false;
+    mutable bool first_ = true;  // no comma before the first position
+};
+
+// GPX 1.1: a waypoint per record, named after its id.
+class GpxPointsDocument final : public DocumentWriter {
+public:
+    explicit GpxPointsDocument(const DocumentSettings& settings);
+    void writeHeader(TextOutput& result) const override;
+    void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeFooter(TextOutput& result) const override;
+
+private:
+    std::string head_;
+    bool heights_ = false;
+};
+
+// GPX 1.1: one track of one segment, a track point per record.
+class GpxTrackDocument final : public DocumentWriter {
+public:
+    explicit GpxTrackDocument(const DocumentSettings& settings);
+    void writeHeader(TextOutput& result) const override;
+    void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeFooter(TextOutput& result) const override;
+
+private:
+    std::string head_;
+    bool heights_ = false;
+};
+
+// The writer of `shape` in `format` (KMZ's is KML's: the packing is the
+// output's, see kmz_packing.h).
+std::unique_ptr<DocumentWriter> makeDocumentWriter(DocumentShape shape, DocumentFormat format,
+                                                   const DocumentSettings& settings);
 
 }  // namespace documents

@@ -1,7 +1,18 @@
 #include "documents/document_writer.h"
+#include "documents/markup_text.h"
 #include "numbers/number_text.h"
 
 namespace documents {
+
+// The name goes first in the Document and the Style after it, the order of
+// a Feature's elements in the KML schema.
+PlacemarkDocument::PlacemarkDocument(const DocumentSettings& settings)
+    : styled_(settings.colour.has_value()), heights_(settings.heights) {
+    if (!settings.name.empty()) head_ += "<name>" + xmlEscaped(settings.name) + "</name>\r\n";
+    if (styled_)
+        head_ += "<Style id=\"style\">\r\n<IconStyle>\r\n<color>" + kmlColour(*settings.colour) +
+                 "</color>\r\n</IconStyle>\r\n</Style>\r\n";
+}
 
 void PlacemarkDocument::writeHeader(TextOutput& result) const {
     result.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
@@ -10,6 +21,7 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
     result.write("<Document>");
     result.lineEnd();
+    result.write(head_);
     result.lineEnd();
 }
 
@@ -19,12 +31,23 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     char* p = result.reserve(kRecordTextCapacity);
     p = appendLiteral(p, "<Placemark>\r\n<name>");
     p = numbers::formatInteger(p, record.id);
-    p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
-    // Longitude first, then latitude; the altitude is always ground level.
+    p = appendLiteral(p, "</name>\r\n");
+    if (styled_) p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
+    p = appendLiteral(p, "<Point>\r\n");
+    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
+    p = appendLiteral(p, "<coordinates>");
+    // Longitude first, then latitude; without heights the altitude is
+    // ground level.
     p = numbers::formatSixDecimals(p, record.lon);
     *p++ = ',';
     p = numbers::formatSixDecimals(p, record.lat);
-    p = appendLiteral(p, ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    if (heights_) {
+        *p++ = ',';
+        p = numbers::formatSixDecimals(p, record.height);
+    } else {
+        p = appendLiteral(p, ",0");
+    }
+    p = appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
     result.commit(p);
 }
 

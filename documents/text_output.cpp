@@ -35,6 +35,13 @@ public:
         // (the null device, a printer) takes whole batches as a file does.
         terminal_ = characterDevice_ && os::isTerminal(fd_);
         pipe_ = waiting_ != nullptr && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+        // Bytes written over later go where they were first put, which a
+        // file opened for appending would not do.
+        const int flags = fcntl(fd_, F_GETFL);
+        if (S_ISREG(st.st_mode) && flags != -1 && (flags & O_APPEND) == 0) {
+            const off_t start = lseek(fd_, 0, SEEK_CUR);
+            if (start >= 0) start_ = start;
+        }
     }
 
     ~FileSink() override { release(); }
@@ -71,6 +78,27 @@ public:
 
     bool immediate() const override { return terminal_; }
     bool device() const override { return characterDevice_ && !terminal_; }
+
+    bool rewritable() const override { return start_ >= 0; }
+
+    void rewrite(std::uint64_t offset, const char* data, std::size_t size) override {
+        off_t at = start_ + off_t(offset);
+        while (size != 0) {
+            const ssize_t done = pwrite(fd_, data, size, at);
+            if (done < 0) {
+                if (errno == EINTR) continue;
+                errors::failSystem(errno, nullptr, FailSite::ResultWrite);
+            }
+            data += done;
+            size -= std::size_t(done);
+            at += done;
+        }
+    }
+
+    // Nothing to tell of a failure here: the run is already failing.
+    void takeBack() override {
+        if (start_ >= 0 && fd_ >= 0) (void)ftruncate(fd_, start_);
+    }
 
     void close() override {
         if (!ownsFd_) return;
@@ -113,6 +141,7 @@ private:
     bool terminal_ = false;
     bool pipe_ = false;
     bool cut_ = false;  // a stopping run gave up on a stalled reader
+    off_t start_ = -1;  // where the first byte went, in a file that can be written over
     std::string name_;
     os::Waiting* waiting_;
 };
@@ -153,6 +182,10 @@ int openResult(const std::string& name, os::Waiting* waiting) {
 
 }  // namespace
 
+void ByteSink::rewrite(std::uint64_t, const char*, std::size_t) {
+    errors::failSystem(ESPIPE, nullptr, FailSite::ResultWrite);
+}
+
 TextOutput::TextOutput() = default;
 
 TextOutput::~TextOutput() {
@@ -177,7 +210,7 @@ void TextOutput::createOnDescriptor(int fd, os::Waiting* waiting) {
 }
 
 void TextOutput::createOn(std::unique_ptr<ByteSink> sink) {
-    sink_ = std::move(sink);
+    sink_ = packing_ != nullptr ? packing_(std::move(sink)) : std::move(sink);
     // A device other than a terminal starts as one, for its first write.
     probing_ = !sink_->immediate() && sink_->device();
     immediate_ = sink_->immediate() || probing_;

@@ -53,6 +53,11 @@ public:
     void createOnDescriptor(int fd, os::Waiting* waiting = nullptr);
     void createOn(std::unique_ptr<ByteSink> sink);
 
+    // Packs the document on its way to the destination (a KMZ's zip):
+    // `packing` wraps the sink of each create that follows.
+    using Packing = std::unique_ptr<ByteSink> (*)(std::unique_ptr<ByteSink> destination);
+    void packWith(Packing packing) { packing_ = packing; }
+
     // The usual case stays inline: bytes that fit in the batch being filled.
     // A terminal has no room at all, so every write takes writeAcross.
     void write(std::string_view text) {
@@ -96,6 +101,7 @@ private:
     void send(std::size_t size);              // the first `size` bytes; the rest moves down
     void put(const char* data, std::size_t size);  // to the sink; a failure leaves failed_ set
 
+    Packing packing_ = nullptr;
     std::unique_ptr<ByteSink> sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t filled_ = 0;

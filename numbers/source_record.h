@@ -10,6 +10,7 @@ struct SourceRecord {
     std::int32_t id = 0;
     SixByteReal lat;  // decimal degrees
     SixByteReal lon;  // decimal degrees
+    SixByteReal height;  // metres; zero when the list has no heights
 };
 
 }  // namespace numbers

@@ -16,7 +16,7 @@ using output_support::RecordingSink;
 using output_support::SinkLog;
 
 numbers::SourceRecord recordOf(std::int32_t id, long double lat, long double lon) {
-    return numbers::SourceRecord{id, numbers::toSixByteReal(lat, errors::FailSite::SourceStore), numbers::toSixByteReal(lon, errors::FailSite::SourceStore)};
+    return numbers::SourceRecord{id, numbers::toSixByteReal(lat, errors::FailSite::SourceStore), numbers::toSixByteReal(lon, errors::FailSite::SourceStore), {}};
 }
 
 // The document exactly as a run writes it: head, the records, tail, close.

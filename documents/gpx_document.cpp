@@ -1,0 +1,87 @@
+#include "documents/document_writer.h"
+#include "documents/markup_text.h"
+#include "numbers/number_text.h"
+
+namespace documents {
+namespace {
+
+// The head every GPX 1.1 document shares; `creator` is required.
+std::string gpxHead(const char* creator, const DocumentSettings& settings) {
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                       "<gpx version=\"1.1\" creator=\"";
+    head += creator;
+    head += "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n";
+    if (!settings.name.empty()) head += "<metadata>\r\n<name>" + xmlEscaped(settings.name) + "</name>\r\n</metadata>\r\n";
+    return head;
+}
+
+// ` lat="..." lon="..."`: GPX gives the latitude first, as attributes.
+char* putLatLon(char* p, const numbers::SourceRecord& record) {
+    p = appendLiteral(p, " lat=\"");
+    p = numbers::formatSixDecimals(p, record.lat);
+    p = appendLiteral(p, "\" lon=\"");
+    p = numbers::formatSixDecimals(p, record.lon);
+    *p++ = '"';
+    return p;
+}
+
+char* putElevation(char* p, const numbers::SourceRecord& record) {
+    p = appendLiteral(p, "<ele>");
+    p = numbers::formatSixDecimals(p, record.height);
+    return appendLiteral(p, "</ele>");
+}
+
+}  // namespace
+
+GpxPointsDocument::GpxPointsDocument(const DocumentSettings& settings)
+    : head_(gpxHead("dotsmith", settings)), heights_(settings.heights) {}
+
+void GpxPointsDocument::writeHeader(TextOutput& result) const { result.write(head_); }
+
+// The elevation comes before the name, the order of the schema's wptType.
+void GpxPointsDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
+    char* p = result.reserve(recordRoom(64));
+    p = appendLiteral(p, "<wpt");
+    p = putLatLon(p, record);
+    *p++ = '>';
+    if (heights_) p = putElevation(p, record);
+    p = appendLiteral(p, "<name>");
+    p = numbers::formatInteger(p, record.id);
+    p = appendLiteral(p, "</name></wpt>\r\n");
+    result.commit(p);
+}
+
+void GpxPointsDocument::writeFooter(TextOutput& result) const {
+    result.write("</gpx>");
+    result.lineEnd();
+}
+
+GpxTrackDocument::GpxTrackDocument(const DocumentSettings& settings)
+    : head_(gpxHead("tracesmith", settings)), heights_(settings.heights) {
+    head_ += "<trk>\r\n";
+    if (!settings.name.empty()) head_ += "<name>" + xmlEscaped(settings.name) + "</name>\r\n";
+    head_ += "<trkseg>\r\n";
+}
+
+void GpxTrackDocument::writeHeader(TextOutput& result) const { result.write(head_); }
+
+void GpxTrackDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
+    char* p = result.reserve(recordRoom(48));
+    p = appendLiteral(p, "<trkpt");
+    p = putLatLon(p, record);
+    if (heights_) {
+        *p++ = '>';
+        p = putElevation(p, record);
+        p = appendLiteral(p, "</trkpt>\r\n");
+    } else {
+        p = appendLiteral(p, "/>\r\n");
+    }
+    result.commit(p);
+}
+
+void GpxTrackDocument::writeFooter(TextOutput& result) const {
+    result.write("</trkseg>\r\n</trk>\r\n</gpx>");
+    result.lineEnd();
+}
+
+}  // namespace documents

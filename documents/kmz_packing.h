@@ -1,0 +1,32 @@
+#pragma once
+// KMZ: the KML document packed as the one entry "doc.kml", deflated, of a
+// zip, as globe viewers load it. The document streams through the zip
+// library's deflate into the destination, so memory stays flat whatever the
+// document's size.
+//
+// A zip entry's header holds its checksum and sizes, known only at the end:
+// the library writes them over the header then. The destination must be a
+// regular file that can be written over (the staged new file, or standard
+// output redirected to a file); a pipe, a terminal, a device or a file
+// opened for appending is refused before anything is written, with the
+// system's "illegal seek" (ESPIPE). A KMZ that is not completed is taken
+// back to nothing: a cut zip is no document.
+//
+// The build chooses the source behind this: the zip library's, or, where the
+// library is missing (the Windows build), one that says so.
+
+#include <memory>
+
+#include "documents/byte_sink.h"
+
+namespace documents {
+
+// Whether this build packs KMZ documents; when not, what it lacks.
+bool kmzPackingAvailable();
+const char* kmzPackingMissing();
+
+// The packing for TextOutput::packWith. Fails at the result-create site
+// with ESPIPE for a destination that cannot be written over.
+std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink> destination);
+
+}  // namespace documents

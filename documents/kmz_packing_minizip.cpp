@@ -1,0 +1,166 @@
+// The KMZ packing through the zip library's (minizip's) own I/O functions:
+// the compressed bytes go to the destination sink as the library produces
+// them, and the one write back over the entry's header goes through the
+// sink's rewrite.
+#include "documents/kmz_packing.h"
+
+#include <cerrno>
+#include <ctime>
+#include <exception>
+#include <minizip/zip.h>
+#include <utility>
+
+#include "errors/run_error.h"
+
+namespace documents {
+namespace {
+
+using errors::FailSite;
+
+// zlib's level 6, gzip's default: most of level 9's size at a fraction of
+// its time.
+constexpr int kDeflateLevel = 6;
+
+class KmzSink final : public ByteSink {
+public:
+    explicit KmzSink(std::unique_ptr<ByteSink> destination) : destination_(std::move(destination)) {
+        if (!destination_->rewritable()) errors::failSystem(ESPIPE, nullptr, FailSite::ResultCreate);
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = &openStream;
+        functions.zread_file = &readStream;
+        functions.zwrite_file = &writeStream;
+        functions.ztell64_file = &tellStream;
+        functions.zseek64_file = &seekStream;
+        functions.zclose_file = &closeStream;
+        functions.zerror_file = &errorStream;
+        functions.opaque = this;
+        zip_ = zipOpen2_64("doc.kmz", APPEND_STATUS_CREATE, nullptr, &functions);
+        if (zip_ == nullptr) check(ZIP_ERRNO, FailSite::ResultCreate);
+        try {
+            check(zipOpenNewFileInZip64(zip_, "doc.kml", entryInfo(), nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        kDeflateLevel, 0),
+                  FailSite::ResultCreate);
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+
+    // Without close the zip is abandoned and its destination taken back.
+    ~KmzSink() override { abandon(); }
+
+    void put(const char* data, std::size_t size) override {
+        check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
+    }
+
+    bool immediate() const override { return false; }
+
+    // The entry's end and header, the directory, then the destination's
+    // own close.
+    void close() override {
+        check(zipCloseFileInZip(zip_), FailSite::ResultWrite);
+        const int closed = zipClose(zip_, nullptr);  // frees the zip, failed or not
+        zip_ = nullptr;
+        check(closed, FailSite::ResultWrite);
+        destination_->close();
+    }
+
+private:
+    // The entry's time: the local time now, as zip tools give it.
+    static const zip_fileinfo* entryInfo() {
+        static thread_local zip_fileinfo info;
+        info = zip_fileinfo{};
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local) != nullptr) {
+            info.tmz_date.tm_sec = unsigned(local.tm_sec);
+            info.tmz_date.tm_min = unsigned(local.tm_min);
+            info.tmz_date.tm_hour = unsigned(local.tm_hour);
+            info.tmz_date.tm_mday = unsigned(local.tm_mday);
+            info.tmz_date.tm_mon = unsigned(local.tm_mon);
+            info.tmz_date.tm_year = unsigned(local.tm_year + 1900);
+        }
+        return &info;
+    }
+
+    // A failure of the library: the destination's own failure when that was
+    // the cause, else the library's want of memory (deflate's one failure).
+    void check(int result, FailSite site) {
+        if (result == ZIP_OK) return;
+        if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+        errors::failSystem(result == ZIP_ERRNO ? EIO : ENOMEM, nullptr, site);
+    }
+
+    // Frees the library's zip with every later byte dropped, and cuts the
+    // destination back.
+    void abandon() noexcept {
+        if (zip_ == nullptr) return;
+        abandoned_ = true;
+        zipCloseFileInZip(zip_);
+        zipClose(zip_, nullptr);
+        zip_ = nullptr;
+        pending_ = nullptr;
+        if (destination_->rewritable()) destination_->takeBack();
+    }
+
+    // Appends at the end, or writes over what is there (the entry's header).
+    // A failure is kept to be thrown past the library, which is C and must
+    // see only a short write.
+    uLong written(const char* data, uLong size) noexcept {
+        if (abandoned_) return size;
+        try {
+            uLong done = 0;
+            if (at_ < end_) {
+                done = uLong(end_ - at_) < size ? uLong(end_ - at_) : size;
+                destination_->rewrite(at_, data, done);
+            }
+            if (done < size) {
+                destination_->put(data + done, size - done);
+                end_ += size - done;
+            }
+            at_ += size;
+            return size;
+        } catch (...) {
+            pending_ = std::current_exception();
+            return 0;
+        }
+    }
+
+    static KmzSink& self(voidpf opaque) { return *static_cast<KmzSink*>(opaque); }
+    static voidpf ZCALLBACK openStream(voidpf opaque, const void*, int) { return opaque; }
+    static uLong ZCALLBACK readStream(voidpf, voidpf, void*, uLong) { return 0; }  // never read
+    static uLong ZCALLBACK writeStream(voidpf opaque, voidpf, const void* data, uLong size) {
+        return self(opaque).written(static_cast<const char*>(data), size);
+    }
+    static ZPOS64_T ZCALLBACK tellStream(voidpf opaque, voidpf) { return self(opaque).at_; }
+    static long ZCALLBACK seekStream(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
+        KmzSink& sink = self(opaque);
+        switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET: sink.at_ = offset; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: sink.at_ += offset; break;
+        case ZLIB_FILEFUNC_SEEK_END: sink.at_ = sink.end_ + offset; break;
+        default: return -1;
+        }
+        return sink.at_ <= sink.end_ ? 0 : -1;
+    }
+    static int ZCALLBACK closeStream(voidpf, voidpf) { return 0; }
+    static int ZCALLBACK errorStream(voidpf opaque, voidpf) { return self(opaque).pending_ ? 1 : 0; }
+
+    std::unique_ptr<ByteSink> destination_;
+    zipFile zip_ = nullptr;
+    std::uint64_t at_ = 0;   // where the library writes next
+    std::uint64_t end_ = 0;  // the bytes put so far
+    std::exception_ptr pending_;
+    bool abandoned_ = false;
+};
+
+}  // namespace
+
+bool kmzPackingAvailable() { return true; }
+const char* kmzPackingMissing() { return ""; }
+
+std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink> destination) {
+    return std::make_unique<KmzSink>(std::move(destination));
+}
+
+}  // namespace documents

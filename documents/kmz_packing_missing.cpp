@@ -1,0 +1,19 @@
+// The KMZ packing of a build without the zip library (minizip): the command
+// line refuses -t kmz with a usage error naming what is missing, so nothing
+// reaches the packing; should anything, it fails as an unsupported create.
+#include "documents/kmz_packing.h"
+
+#include <cerrno>
+
+#include "errors/run_error.h"
+
+namespace documents {
+
+bool kmzPackingAvailable() { return false; }
+const char* kmzPackingMissing() { return "minizip"; }
+
+std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink>) {
+    errors::failSystem(ENOTSUP, nullptr, errors::FailSite::ResultCreate);
+}
+
+}  // namespace documents
