@@ -2,8 +2,9 @@
 # completion system, as bashcompinit needs it too): the options, as the
 # program's own --help lists them, so an option added to the program is
 # completed without a change here; the three angle forms after -f, --form=
-# and a group such as -qf; file names after -o; and for the lists the *.txt
-# files and the folders first, every file only when none of those fits.
+# and a group such as -qf; the four formats after -t and --to=; file names
+# after -o; and for the lists the *.txt files and the folders first, every
+# file only when none of those fits.
 # Installed under both names in share/bash-completion/completions, where
 # bash-completion looks for a command's completion the first time it is
 # needed; it also works sourced on its own, in either shell:
@@ -111,6 +112,11 @@ _coordinate_kml_values()
     case $long in
     --form)
         for value in 1 2 3; do
+            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
+        done
+        ;;
+    --to)
+        for value in kml kmz geojson gpx; do
             [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
         done
         ;;
