@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,101 @@ TEST(DocumentName, ReplacesTheListsExtensionBesideIt) {
     request.output = "b.kml";
     EXPECT_EQ(command_line::documentFor(request, "a.txt"), "b.kml");
     EXPECT_EQ(command_line::documentFor(request, "-"), "b.kml");
+}
+
+// The format, the name and the styles: each spelling, and the values.
+TEST(CommandLine, ReadsTheFormatTheNameAndTheStyles) {
+    using documents::DocumentFormat;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<DocumentFormat> format;
+        std::optional<std::string> name;
+        std::optional<std::string> colour;  // as RRGGBBAA, "+" when the alpha was given
+        int width;
+    };
+    const std::vector<Case> cases = {
+        {{"a.txt"}, std::nullopt, std::nullopt, std::nullopt, 0},
+        {{"-t", "kml", "a.txt"}, DocumentFormat::Kml, std::nullopt, std::nullopt, 0},
+        {{"-tkmz", "a.txt"}, DocumentFormat::Kmz, std::nullopt, std::nullopt, 0},
+        {{"-qtgpx", "a.txt"}, DocumentFormat::Gpx, std::nullopt, std::nullopt, 0},
+        {{"--to=geojson", "a.txt"}, DocumentFormat::GeoJson, std::nullopt, std::nullopt, 0},
+        {{"--t", "gpx", "a.txt"}, DocumentFormat::Gpx, std::nullopt, std::nullopt, 0},
+        {{"--name=Път <1>", "a.txt"}, std::nullopt, "Път <1>", std::nullopt, 0},
+        {{"--na", "", "a.txt"}, std::nullopt, "", std::nullopt, 0},
+        {{"--color=FF8000", "a.txt"}, std::nullopt, std::nullopt, "ff8000ff", 0},
+        {{"--co", "0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
+        {{"--width=1", "a.txt"}, std::nullopt, std::nullopt, std::nullopt, 1},
+        {{"--w", "100", "a.txt"}, std::nullopt, std::nullopt, std::nullopt, 100},
+    };
+    for (const Case& c : cases) {
+        const Command command = parse(c.arguments);
+        const auto* request = std::get_if<ConversionRequest>(&command);
+        ASSERT_NE(request, nullptr) << joined(c.arguments);
+        EXPECT_EQ(request->format, c.format) << joined(c.arguments);
+        EXPECT_EQ(request->name, c.name) << joined(c.arguments);
+        std::optional<std::string> colour;
+        if (request->colour) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%02x%02x%02x%02x%s", request->colour->red, request->colour->green,
+                          request->colour->blue, request->colour->alpha, request->colour->alphaGiven ? "+" : "");
+            colour = text;
+        }
+        EXPECT_EQ(colour, c.colour) << joined(c.arguments);
+        EXPECT_EQ(request->width, c.width) << joined(c.arguments);
+    }
+}
+
+TEST(CommandLine, RefusesBadFormatsColoursAndWidths) {
+    const std::vector<UsageCase> cases = {
+        {{"-t", "KML", "a.txt"}, {Problem::BadFormat, "KML"}},
+        {{"--to=json", "a.txt"}, {Problem::BadFormat, "json"}},
+        {{"--to=", "a.txt"}, {Problem::BadFormat, ""}},
+        {{"a.txt", "-t"}, {Problem::MissingValue, "-t"}},
+        {{"--color=12345", "a.txt"}, {Problem::BadColour, "12345"}},
+        {{"--color=1122334", "a.txt"}, {Problem::BadColour, "1122334"}},
+        {{"--color=GG0000", "a.txt"}, {Problem::BadColour, "GG0000"}},
+        {{"--color=#ff0000", "a.txt"}, {Problem::BadColour, "#ff0000"}},
+        {{"--color=1122334455", "a.txt"}, {Problem::BadColour, "1122334455"}},
+        {{"--width=0", "a.txt"}, {Problem::BadWidth, "0"}},
+        {{"--width=101", "a.txt"}, {Problem::BadWidth, "101"}},
+        {{"--width=02", "a.txt"}, {Problem::BadWidth, "02"}},
+        {{"--width=2.5", "a.txt"}, {Problem::BadWidth, "2.5"}},
+        {{"--width=-3", "a.txt"}, {Problem::BadWidth, "-3"}},
+        {{"--width=", "a.txt"}, {Problem::BadWidth, ""}},
+        {{"a.txt", "--name"}, {Problem::MissingValue, "--name"}},
+    };
+    for (const UsageCase& c : cases) {
+        const Command command = parse(c.arguments);
+        const auto* error = std::get_if<UsageError>(&command);
+        ASSERT_NE(error, nullptr) << joined(c.arguments);
+        EXPECT_EQ(*error, c.error) << joined(c.arguments);
+    }
+}
+
+TEST(DocumentName, TheFormatGivesTheExtensionAndTheExtensionTheFormat) {
+    using documents::DocumentFormat;
+    EXPECT_EQ(command_line::documentNameFor("points.txt", DocumentFormat::Kmz), "points.kmz");
+    EXPECT_EQ(command_line::documentNameFor("points", DocumentFormat::GeoJson), "points.geojson");
+    EXPECT_EQ(command_line::documentNameFor("a.b/points.txt", DocumentFormat::Gpx), "a.b/points.gpx");
+    EXPECT_EQ(command_line::documentNameFor("-", DocumentFormat::Gpx), "-");
+
+    const std::vector<std::pair<std::string, DocumentFormat>> names = {
+        {"x.kml", DocumentFormat::Kml},     {"x.kmz", DocumentFormat::Kmz},   {"x.KMZ", DocumentFormat::Kmz},
+        {"x.geojson", DocumentFormat::GeoJson}, {"x.json", DocumentFormat::GeoJson},
+        {"x.Json", DocumentFormat::GeoJson}, {"x.gpx", DocumentFormat::Gpx},  {"x.txt", DocumentFormat::Kml},
+        {"x", DocumentFormat::Kml},         {"-", DocumentFormat::Kml},       {"x.gpx.kml", DocumentFormat::Kml},
+        {".gpx", DocumentFormat::Kml},      {"kmz", DocumentFormat::Kml},
+    };
+    for (const auto& [name, format] : names) EXPECT_EQ(command_line::formatOfName(name), format) << name;
+
+    ConversionRequest request;
+    request.format = DocumentFormat::Gpx;
+    EXPECT_EQ(command_line::documentFor(request, "a.txt"), "a.gpx");
+    request.output = "b.kml";
+    EXPECT_EQ(command_line::formatFor(request, "b.kml"), DocumentFormat::Gpx);  // -t decides over the name
+    request.format.reset();
+    EXPECT_EQ(command_line::formatFor(request, "b.kml"), DocumentFormat::Kml);
+    EXPECT_EQ(command_line::formatFor(request, "b.geojson"), DocumentFormat::GeoJson);
 }
 
 }  // namespace
