@@ -1,0 +1,253 @@
+"""The document formats from the command line: -t and the extensions, the
+documents valid by their schemas and the GeoJSON checker, the name and the
+styles in each format, KMZ's zip and where it may go, the bad values, and the
+default documents as they always were."""
+
+import io
+import json
+import os
+import subprocess
+import xml.etree.ElementTree as ElementTree
+import zipfile
+
+import formats
+import support
+from support import CommandLineTestCase
+
+PROGRAMS = ("dotsmith", "tracesmith")
+# A name that needs escaping in XML and in JSON, and Cyrillic.
+NAME = '<&>" Път\\'
+LIST = b"7 42.698533 23.320139\n-5 -33.8675 151.207\n$1F 0.5 -0.25\n"
+KML_NS = {"dotsmith": "{http://earth.google.com/kml/2.1}", "tracesmith": "{http://www.opengis.net/kml/2.2}"}
+GPX_NS = "{http://www.topografix.com/GPX/1/1}"
+
+
+class Formats(CommandLineTestCase):
+    def convert(self, program, *arguments, code=0):
+        done = self.run_program(program, "-q", *arguments)
+        self.assertEqual(done.returncode, code, done.stderr.decode("utf-8", "replace"))
+        return done
+
+    def test_the_default_documents_stay_as_they_are(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                text, document = support.document_of(program, "1")
+                self.write_file("list.txt", text)
+                self.convert(program, "list.txt")
+                self.convert(program, "-t", "kml", "-o", "t.kml", "list.txt")
+                self.convert(program, "-o", "other.txt", "list.txt")
+                for name in ("list.kml", "t.kml", "other.txt"):
+                    self.assertEqual(self.read_file(name), document, name)
+                self.assertEqual(self.run_program(program, "-q", "--to=kml", "-", stdin=text).stdout, document)
+
+    def test_the_option_or_else_the_extension_decides(self):
+        heads = {"kml": b"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml ", "gpx": b"<?xml version=\"1.0\" "
+                 b"encoding=\"UTF-8\"?>\r\n<gpx ", "geojson": b'{"type":"FeatureCollection"', "kmz": b"PK\x03\x04"}
+        cases = [
+            (["-t", "gpx", "p.txt"], "p.gpx", "gpx"),
+            (["--to=geojson", "p.txt"], "p.geojson", "geojson"),
+            (["-tkmz", "p.txt"], "p.kmz", "kmz"),
+            (["-o", "x.json", "p.txt"], "x.json", "geojson"),
+            (["-o", "x.GPX", "p.txt"], "x.GPX", "gpx"),
+            (["-o", "x.kmz", "p.txt"], "x.kmz", "kmz"),
+            (["-o", "x.geojson", "p.txt"], "x.geojson", "geojson"),
+            (["-o", "x.txt", "p.txt"], "x.txt", "kml"),
+            (["-t", "gpx", "-o", "x.kml", "p.txt"], "x.kml", "gpx"),  # -t decides over the name
+            (["-t", "geojson", "p.txt", "q"], "q.geojson", "geojson"),
+        ]
+        for arguments, document, format in cases:
+            with self.subTest(arguments=arguments):
+                self.setUp()
+                self.write_file("p.txt", LIST)
+                self.write_file("q", LIST)
+                self.convert("dotsmith", *arguments)
+                self.assertTrue(self.read_file(document).startswith(heads[format]), self.read_file(document)[:60])
+
+    def test_every_format_is_valid_and_carries_the_name_and_the_style(self):
+        styles = ["--name=" + NAME, "--color=11223380", "--width=4"]
+        for program in PROGRAMS:
+            self.write_file("p.txt", LIST)
+            self.convert(program, "-o", "plain.kml", "p.txt")
+            points = formats.coordinates("kml", self.read_file("plain.kml"))
+            self.assertEqual(len(points), 3)
+            for format in ("kml", "geojson", "gpx"):
+                with self.subTest(program=program, format=format):
+                    self.convert(program, "-t", format, "-o", "doc", "p.txt", *styles)
+                    document = self.read_file("doc")
+                    self.assertEqual(formats.coordinates(format, document), points, "the KML's numbers")
+                    getattr(self, "check_" + format)(program, document)
+
+    def check_kml(self, program, document):
+        ns = KML_NS[program]
+        if formats.schema_folder():
+            schema = "kml21" if program == "dotsmith" else "kml22"
+            self.assertEqual(formats.schema_problems(self.path("doc"), schema), "")
+        root = ElementTree.fromstring(document)
+        self.assertEqual(root.find(f"{ns}Document/{ns}name").text, NAME)
+        style = root.find(f"{ns}Document/{ns}Style")
+        self.assertEqual(style.get("id"), "style")
+        placemarks = root.findall(f"{ns}Document/{ns}Placemark")
+        self.assertTrue(all(p.find(f"{ns}styleUrl").text == "#style" for p in placemarks))
+        if program == "dotsmith":
+            self.assertEqual(style.find(f"{ns}IconStyle/{ns}color").text, "80332211")
+            self.assertEqual([p.find(f"{ns}name").text for p in placemarks], ["7", "-5", "31"])
+        else:
+            self.assertEqual(style.find(f"{ns}LineStyle/{ns}color").text, "80332211")
+            self.assertEqual(style.find(f"{ns}LineStyle/{ns}width").text, "4")
+            self.assertEqual(placemarks[0].find(f"{ns}name").text, NAME)
+
+    def check_gpx(self, program, document):
+        if formats.schema_folder():
+            self.assertEqual(formats.schema_problems(self.path("doc"), "gpx11"), "")
+        root = ElementTree.fromstring(document)
+        self.assertEqual(root.get("creator"), program)
+        self.assertEqual(root.find(f"{GPX_NS}metadata/{GPX_NS}name").text, NAME)
+        if program == "dotsmith":
+            self.assertEqual([w.find(f"{GPX_NS}name").text for w in root.findall(f"{GPX_NS}wpt")], ["7", "-5", "31"])
+        else:
+            self.assertEqual(root.find(f"{GPX_NS}trk/{GPX_NS}name").text, NAME)
+            self.assertEqual(len(root.findall(f"{GPX_NS}trk/{GPX_NS}trkseg/{GPX_NS}trkpt")), 3)
+
+    def check_geojson(self, program, document):
+        collection = json.loads(document)
+        self.assertEqual(collection["name"], NAME)
+        features = collection["features"]
+        if program == "dotsmith":
+            self.assertEqual([f["properties"] for f in features],
+                             [{"name": n, "marker-color": "#112233"} for n in ("7", "-5", "31")])
+            self.assertEqual({f["geometry"]["type"] for f in features}, {"Point"})
+        else:
+            self.assertEqual(len(features), 1)
+            self.assertEqual(features[0]["properties"], {"name": NAME, "stroke": "#112233",
+                                                         "stroke-opacity": 0.501961, "stroke-width": 4})
+            self.assertEqual(features[0]["geometry"]["type"], "LineString")
+
+    def test_the_schemas_take_every_kind_of_document(self):
+        folder = formats.schema_folder()
+        if folder is None:
+            self.skipTest("the published schemas are not in shared/schemas beside the clone")
+        sample = os.environ["WRITE_SAMPLE"]
+        for shape, program in (("points", "dotsmith"), ("line", "tracesmith")):
+            for format, schema in (("kml", "kml21" if shape == "points" else "kml22"), ("gpx", "gpx11")):
+                for extra in ([], ["--styled"], ["--heights"], ["--heights", "--styled"]):
+                    with self.subTest(shape=shape, format=format, extra=extra):
+                        document = subprocess.run([sample, shape, format] + extra, capture_output=True,
+                                                  check=True).stdout
+                        self.write_file("doc", document)
+                        self.assertEqual(formats.schema_problems(self.path("doc"), schema), "")
+                        if "--heights" in extra:
+                            self.assertIn(b"<ele>-12.062500</ele>" if format == "gpx" else
+                                          b",-12.062500\r\n", document)
+
+    def test_the_geojson_checker_takes_every_document(self):
+        missing = formats.geojson_checker_missing()
+        if missing:
+            self.skipTest(missing)
+        # The checker is no rubber stamp: a line of one position is refused.
+        self.assertNotEqual(formats.geojson_problems(b'{"type":"LineString","coordinates":[[1,2]]}'), "")
+        self.write_file("p.txt", LIST)
+        sample = os.environ["WRITE_SAMPLE"]
+        for program, shape in (("dotsmith", "points"), ("tracesmith", "line")):
+            for arguments in ([], ["--name=" + NAME, "--color=ff0000", "--width=2"]):
+                with self.subTest(program=program, arguments=arguments):
+                    document = self.convert(program, "-t", "geojson", *arguments, "-o", "-", "p.txt").stdout
+                    self.assertEqual(formats.geojson_problems(document), "")
+            for extra in (["--heights"], ["--heights", "--styled"]):
+                with self.subTest(shape=shape, extra=extra):
+                    document = subprocess.run([sample, shape, "geojson"] + extra, capture_output=True,
+                                              check=True).stdout
+                    self.assertEqual(formats.geojson_problems(document), "")
+
+    def test_a_kmz_holds_exactly_the_kml_document(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                self.setUp()
+                # Enough records for several batches of the document.
+                self.write_file("p.txt", b"".join(b"%d 42.%06d 23.%06d\n" % (i, i, i) for i in range(20000)))
+                self.convert(program, "--name=" + NAME, "--color=ff000080", "p.txt", "-o", "p.kml")
+                self.convert(program, "--name=" + NAME, "--color=ff000080", "-t", "kmz", "p.txt")
+                with zipfile.ZipFile(self.path("p.kmz")) as kmz:
+                    self.assertIsNone(kmz.testzip())
+                    entries = kmz.infolist()
+                    self.assertEqual([e.filename for e in entries], ["doc.kml"])
+                    self.assertEqual(entries[0].compress_type, zipfile.ZIP_DEFLATED)
+                    self.assertEqual(kmz.read("doc.kml"), self.read_file("p.kml"))
+                self.assertLess(os.path.getsize(self.path("p.kmz")), os.path.getsize(self.path("p.kml")) // 4)
+
+    def test_a_kmz_goes_to_a_file_only_and_is_complete_or_absent(self):
+        self.write_file("p.txt", LIST)
+        # Standard output that is a pipe cannot be written over.
+        done = self.run_program("dotsmith", "-t", "kmz", "-", stdin=LIST)
+        self.assertRan(done, 29, "dotsmith: cannot create standard output: Illegal seek "
+                                 "(runtime error 29 at 0002:0001)\n", stdout=b"")
+        # Standard output that is a file can.
+        with open(self.path("out.kmz"), "wb") as out:
+            done = subprocess.run([support.program_path("dotsmith"), "-t", "kmz", "p.txt", "-o", "-"], stdout=out,
+                                  stderr=subprocess.PIPE, cwd=self.workdir, timeout=support.TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with zipfile.ZipFile(self.path("out.kmz")) as kmz:
+            self.assertEqual(kmz.namelist(), ["doc.kml"])
+        # Appending would put the header's sizes at the end.
+        with open(self.path("out.kmz"), "ab") as out:
+            done = subprocess.run([support.program_path("dotsmith"), "-t", "kmz", "p.txt", "-o", "-"], stdout=out,
+                                  stderr=subprocess.PIPE, cwd=self.workdir, timeout=support.TIMEOUT)
+        self.assertEqual(done.returncode, 29, done.stderr)
+        # A failure after many batches: no document, the earlier one kept, no
+        # new file left; on standard output (a file) the zip is taken back.
+        bad = b"".join(b"%d 42.5 23.25\n" % i for i in range(100000)) + b"9 42,5 1\n"
+        self.write_file("bad.txt", bad)
+        self.write_file("bad.kmz", b"earlier")
+        before = self.names()
+        done = self.run_program("tracesmith", "-q", "-t", "kmz", "bad.txt")
+        self.assertEqual(done.returncode, 106)
+        self.assertEqual(self.read_file("bad.kmz"), b"earlier")
+        self.assertEqual(self.names(), before, "no new file left behind")
+        with open(self.path("cut.kmz"), "wb") as out:
+            done = subprocess.run([support.program_path("tracesmith"), "-q", "-t", "kmz", "-o", "-", "bad.txt"],
+                                  stdout=out, stderr=subprocess.PIPE, cwd=self.workdir, timeout=support.TIMEOUT)
+        self.assertEqual(done.returncode, 106, done.stderr)
+        self.assertEqual(self.read_file("cut.kmz"), b"")
+
+    def test_bad_values_are_usage_errors_naming_the_option(self):
+        cases = [
+            (["-t", "xml"], "invalid document format 'xml': the formats are kml, kmz, geojson and gpx"),
+            (["--color=12345"], "invalid colour '12345' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
+            (["--color=red"], "invalid colour 'red' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
+            (["--width=0"], "invalid width '0' for --width: give a whole number of pixels from 1 to 100"),
+            (["--width=1.5"], "invalid width '1.5' for --width: give a whole number of pixels from 1 to 100"),
+            ([b"--name=caf\xe9"], "--name holds bytes that are no text in the locale's character set, or a "
+                                  "control character"),
+            (["--name=a\tb"], "--name holds bytes that are no text in the locale's character set, or a "
+                              "control character"),
+        ]
+        self.write_file("p.txt", LIST)
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                done = self.run_program("tracesmith", *arguments, "p.txt")
+                self.assertRan(done, 64, f"tracesmith: {message}\nUsage: tracesmith [OPTION]... LIST...\n"
+                                         "Try 'tracesmith --help' for more information.\n", stdout=b"")
+                self.assertEqual(self.names(), ["p.txt"], "nothing written")
+
+    def test_a_name_is_taken_in_the_locales_character_set(self):
+        self.write_file("p.txt", LIST)
+        # Cyrillic in CP1251, one byte a letter, as a Windows-era terminal sends it.
+        cp1251 = "bg_BG.CP1251"
+        if not support.locale_available(cp1251):
+            self.skipTest(f"the locale {cp1251} is not installed (tools/install-deps makes it as root)")
+        done = self.run_program("dotsmith", "-q", "-t", "gpx", b"--name=" + "Път".encode("cp1251"), "-o", "-",
+                                "p.txt", env=support.plain_environment(LC_ALL=cp1251))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("<name>Път</name>".encode("utf-8"), done.stdout)
+
+    def test_styles_a_document_cannot_carry_are_a_warning(self):
+        self.write_file("p.txt", LIST)
+        cases = [
+            ("dotsmith", ["-t", "gpx", "--color=ff0000", "--width=3"],
+             "dotsmith: GPX has no styles: --color is ignored\ndotsmith: GPX has no styles: --width is ignored\n"),
+            ("tracesmith", ["-o", "x.gpx", "--width=3"], "tracesmith: GPX has no styles: --width is ignored\n"),
+            ("dotsmith", ["--width=3"], "dotsmith: the points have no line: --width is ignored\n"),
+        ]
+        for program, arguments, warning in cases:
+            with self.subTest(program=program, arguments=arguments):
+                self.assertRan(self.run_program(program, *arguments, "p.txt"), 0, warning)
+                self.assertRan(self.run_program(program, "-q", *arguments, "p.txt"), 0, "")
