@@ -45,6 +45,9 @@ CASES = [
     ("dotsmith -o poi", "dotsmith -o points."),           # a document: every file
     ("dotsmith --output=su", "dotsmith --output=survey.kml "),
     ("dotsmith -- --q", "dotsmith -- --q"),               # after "--", only lists
+    ("dotsmith -t ge", "dotsmith -t geojson "),           # the formats after -t
+    ("dotsmith --to=km", "dotsmith --to=kmz "),
+    ("tracesmith --wi", "tracesmith --width="),
     ("/nowhere/dotsmith --q", "/nowhere/dotsmith --quiet "),  # no program to ask: the known options
 ]
 

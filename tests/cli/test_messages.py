@@ -39,6 +39,13 @@ class Bulgarian(CommandLineTestCase):
         self.assertRan(done, 0, "one.txt:1: tracesmith: географската ширина 95.000000 е извън -90..90: "
                                 "да не са разменени колоните?\n"
                                 "tracesmith: one.txt: списъкът има 1 точка, а начупената линия иска поне две\n")
+        done = self.run_program("dotsmith", "-t", "xml", "a.txt", env=self.bulgarian)
+        self.assertEqual(done.stderr.decode().splitlines()[0],
+                         "dotsmith: неизвестен формат на документа „xml“: форматите са kml, kmz, geojson и gpx")
+        done = self.run_program("dotsmith", "-t", "gpx", "--color=ff0000", "one.txt", env=self.bulgarian)
+        self.assertRan(done, 0, "dotsmith: GPX няма стилове: --color се пренебрегва\n"
+                                "dotsmith: one.txt:1: географската ширина 95.000000 е извън -90..90: "
+                                "да не са разменени колоните?\n")
         done = self.run_program("dotsmith", "--help", env=self.bulgarian)
         self.assertEqual(done.returncode, 0)
         self.assertTrue(done.stdout.decode().startswith("Употреба: dotsmith [ОПЦИЯ]... СПИСЪК...\n"))

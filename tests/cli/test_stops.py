@@ -58,6 +58,13 @@ class Stops(CommandLineTestCase):
                 self.assertEqual(self.read_file("big.kml"), b"the document of an earlier run\n")
                 self.assertEqual(self.names(), ["big.kml", "big.txt"])
 
+    def test_a_stop_leaves_no_kmz_and_keeps_the_one_before(self):
+        self.write_file("big.kmz", b"the document of an earlier run\n")
+        code, stdout, stderr = self.stop_in_the_middle(signal.SIGTERM, ["-t", "kmz", "big.txt"], "big.kmz")
+        self.assertEqual((code, stdout, stderr), (255, b"", b""))
+        self.assertEqual(self.read_file("big.kmz"), b"the document of an earlier run\n")
+        self.assertEqual(self.names(), ["big.kmz", "big.txt"])
+
     def test_a_stop_ends_the_batch(self):
         good, _ = support.document_of("dotsmith", "1")
         self.write_file("after.txt", good)
