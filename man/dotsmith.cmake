@@ -63,3 +63,21 @@ set(EXAMPLE_RESULT [=[the four placemarks lie near Sofia, Sydney, Rio de Janeiro
 # After the command-line mode's warning about ranges: what this program adds.
 set(LIST_WARNING [=[
 A list with no record gives a document with no placemark, and no warning.]=])
+
+# The passages about the options and formats of OTHER FORMATS.
+set(NAME_ALSO [=[]=])
+set(COLOUR_OF [=[of the icons]=])
+set(STYLE_USERS [=[every placemark names]=])
+set(GEOJSON_COLOUR [=[the
+.B marker\-color
+property
+.RI ( #rrggbb ;
+GeoJSON's markers have no opacity, so the alpha pair is not written there)]=])
+set(WIDTH_TEXT [=[A line's width; the points have none, so the option is a warning.]=])
+set(GEOJSON_TEXT [=[a FeatureCollection of Point features, one per record, each with a
+.B name
+property, the identifier as the KML writes it.]=])
+set(GPX_TEXT [=[a waypoint
+.RB ( wpt )
+per record with the identifier as its name.]=])
+set(GPX_NAME_ALSO [=[]=])

@@ -26,7 +26,14 @@ negative value that rounds to zero keeps its sign,
 .BR \-0.000000 ),
 and no altitude.
 The identifiers are read, so each must still be a valid integer, but they
-are not written; the placemark has no name and the document no style.
+are not written; the placemark has no name and the document no style
+unless
+.B \-\-name
+or
+.B \-\-color
+and
+.B \-\-width
+give them.
 No text of the list reaches the document other than its numbers.]=])
 
 # The document written for the records 7 and 8 of the DOCUMENT section.
@@ -66,3 +73,29 @@ and a list of fewer than two points, since a line string needs two:
 tracesmith: points.txt: the list has 1 point, and a line string needs two
 .EE
 .PP]=])
+
+# The passages about the options and formats of OTHER FORMATS.
+set(NAME_ALSO [=[, and the line string's placemark's (in GeoJSON the line's
+.B name
+property, in GPX the track's)]=])
+set(COLOUR_OF [=[of the line]=])
+set(STYLE_USERS [=[the placemark names]=])
+set(GEOJSON_COLOUR [=[the
+.B stroke
+property
+.RI ( #rrggbb ),
+with
+.B stroke\-opacity
+(from 0 to 1) when the alpha pair is given]=])
+set(WIDTH_TEXT [=[The line's width in whole pixels, from 1 to 100: KML's
+.B LineStyle
+width, GeoJSON's
+.B stroke\-width
+property; GPX has none, so there it is a warning.]=])
+set(GEOJSON_TEXT [=[a FeatureCollection of one LineString feature through the records; a
+list of fewer than two points gives a line that RFC 7946 does not allow,
+which the warning for such a list says.]=])
+set(GPX_TEXT [=[one track
+.RB ( trk )
+of one segment with a track point per record.]=])
+set(GPX_NAME_ALSO [=[ and the track's]=])
