@@ -53,12 +53,17 @@ void GeoJsonPointsDocument::writeHeader(TextOutput& result) const {
 
 void GeoJsonPointsDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
     char* p = result.reserve(recordRoom(160 + style_.size()));
-    if (!first_) p = appendLiteral(p, ",\r\n");
-    first_ = false;
-    p = appendLiteral(p, R"({"type":"Feature","properties":{"name":")");
+    // The separator of every feature but the first is written as a whole
+    // literal with the feature's start, which the compiler copies inline.
+    if (first_) {
+        p = appendLiteral(p, R"({"type":"Feature","properties":{"name":")");
+        first_ = false;
+    } else {
+        p = appendLiteral(p, ",\r\n" R"({"type":"Feature","properties":{"name":")");
+    }
     p = numbers::formatInteger(p, record.id);
     *p++ = '"';
-    p = appendText(p, style_);
+    if (!style_.empty()) p = appendText(p, style_);
     p = appendLiteral(p, R"(},"geometry":{"type":"Point","coordinates":[)");
     p = putPosition(p, record, heights_);
     p = appendLiteral(p, "]}}");
