@@ -84,13 +84,17 @@ record, tracesmith one line string through all of them. The dialogue is in
 Bulgarian, on an 80x25 console on the terminal.")
 
 # The library versions the programs need are read off the built binaries
-# where the tool for it is present; otherwise the two libraries are named
+# where the tool for it is present; otherwise the libraries are named
 # plainly, at the versions that tool finds on a Debian 12 build.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+    get_property(documents_use_minizip GLOBAL PROPERTY DOCUMENTS_USE_MINIZIP)
+    if(documents_use_minizip)
+        string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libminizip1 (>= 1.1), zlib1g (>= 1:1.2.13)")
+    endif()
 endif()
 
 include(CPack)

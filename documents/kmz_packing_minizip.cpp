@@ -21,6 +21,9 @@ using errors::FailSite;
 // its time.
 constexpr int kDeflateLevel = 6;
 
+// 0xFFFFFFFF marks a zip64 size in a plain entry's header.
+constexpr std::uint64_t kLargestEntry = 0xFFFFFFFFull;
+
 class KmzSink final : public ByteSink {
 public:
     explicit KmzSink(std::unique_ptr<ByteSink> destination) : destination_(std::move(destination)) {
@@ -49,7 +52,12 @@ public:
     // Without close the zip is abandoned and its destination taken back.
     ~KmzSink() override { abandon(); }
 
+    // A plain zip entry holds sizes below 4 GiB, and the zip64 form that
+    // holds more is not read by every globe viewer: a larger document is the
+    // size limit of a file reached.
     void put(const char* data, std::size_t size) override {
+        taken_ += size;
+        if (taken_ >= kLargestEntry) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, EFBIG};
         check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
     }
 
@@ -150,6 +158,7 @@ private:
     zipFile zip_ = nullptr;
     std::uint64_t at_ = 0;   // where the library writes next
     std::uint64_t end_ = 0;  // the bytes put so far
+    std::uint64_t taken_ = 0;  // the document's bytes taken into the entry
     std::exception_ptr pending_;
     bool abandoned_ = false;
 };
