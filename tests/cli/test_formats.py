@@ -208,6 +208,25 @@ class Formats(CommandLineTestCase):
         self.assertEqual(done.returncode, 106, done.stderr)
         self.assertEqual(self.read_file("cut.kmz"), b"")
 
+    def test_a_kmz_past_the_file_size_limit_is_absent(self):
+        # Points spread out enough that their zip passes the 32 KiB limit.
+        self.write_file("p.txt", b"".join(b"%d %d.%06d %d.%06d\n" % (i, i % 90, i * 7919 % 999983,
+                                                                     i % 180, i * 104729 % 999983)
+                                          for i in range(20000)))
+        limit = 32 * 1024
+
+        def limited():
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                done = subprocess.run([support.program_path(program), "-q", "-t", "kmz", "p.txt"],
+                                      cwd=self.workdir, capture_output=True, timeout=support.TIMEOUT,
+                                      preexec_fn=limited)
+                self.assertEqual(done.returncode, 101, done.stderr)
+                self.assertEqual(self.names(), ["p.txt"], "no document and no new file")
+
     def test_bad_values_are_usage_errors_naming_the_option(self):
         cases = [
             (["-t", "xml"], "invalid document format 'xml': the formats are kml, kmz, geojson and gpx"),
