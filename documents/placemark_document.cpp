@@ -26,18 +26,27 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
 }
 
 // The record's eight lines are formed in place in the result and handed over
-// at once: the bytes are those of the lines written one by one.
+// at once: the bytes are those of the lines written one by one. The plain
+// placemark, the usual one, keeps its literals whole.
 void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
     char* p = result.reserve(kRecordTextCapacity);
     p = appendLiteral(p, "<Placemark>\r\n<name>");
     p = numbers::formatInteger(p, record.id);
+    if (!styled_ && !heights_) {
+        p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
+        // Longitude first, then latitude; the altitude is ground level.
+        p = numbers::formatSixDecimals(p, record.lon);
+        *p++ = ',';
+        p = numbers::formatSixDecimals(p, record.lat);
+        p = appendLiteral(p, ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+        result.commit(p);
+        return;
+    }
     p = appendLiteral(p, "</name>\r\n");
     if (styled_) p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
     p = appendLiteral(p, "<Point>\r\n");
     if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
     p = appendLiteral(p, "<coordinates>");
-    // Longitude first, then latitude; without heights the altitude is
-    // ground level.
     p = numbers::formatSixDecimals(p, record.lon);
     *p++ = ',';
     p = numbers::formatSixDecimals(p, record.lat);
