@@ -59,6 +59,7 @@ private:
     std::string head_;     // the document's name and style, when given
     bool styled_ = false;  // every placemark names the shared style
     bool heights_ = false;
+    bool plain_ = true;    // neither: the placemark as it always was
 };
 
 // One placemark whose line string has a vertex per record.

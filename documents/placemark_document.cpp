@@ -7,7 +7,7 @@ namespace documents {
 // The name goes first in the Document and the Style after it, the order of
 // a Feature's elements in the KML schema.
 PlacemarkDocument::PlacemarkDocument(const DocumentSettings& settings)
-    : styled_(settings.colour.has_value()), heights_(settings.heights) {
+    : styled_(settings.colour.has_value()), heights_(settings.heights), plain_(!styled_ && !heights_) {
     if (!settings.name.empty()) head_ += "<name>" + xmlEscaped(settings.name) + "</name>\r\n";
     if (styled_)
         head_ += "<Style id=\"style\">\r\n<IconStyle>\r\n<color>" + kmlColour(*settings.colour) +
@@ -32,7 +32,7 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     char* p = result.reserve(kRecordTextCapacity);
     p = appendLiteral(p, "<Placemark>\r\n<name>");
     p = numbers::formatInteger(p, record.id);
-    if (!styled_ && !heights_) {
+    if (plain_) {
         p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
         // Longitude first, then latitude; the altitude is ground level.
         p = numbers::formatSixDecimals(p, record.lon);
