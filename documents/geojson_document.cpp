@@ -88,7 +88,7 @@ GeoJsonLineDocument::GeoJsonLineDocument(const DocumentSettings& settings)
         add("\"stroke\":\"" + webColour(*settings.colour) + "\"");
         if (settings.colour->alphaGiven) add("\"stroke-opacity\":" + opacityText(settings.colour->alpha));
     }
-    if (settings.width != 0) add("\"stroke-width\":" + std::to_string(settings.width));
+    if (settings.width != 0) add("\"stroke-width\":" + integerText(settings.width));
     head_ += R"({"type":"Feature","properties":{)" + properties +
              R"(},"geometry":{"type":"LineString","coordinates":[)" + "\r\n";
 }

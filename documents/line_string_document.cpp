@@ -14,7 +14,7 @@ LineStringDocument::LineStringDocument(const DocumentSettings& settings) : heigh
     if (styled) {
         documentHead_ += "<Style id=\"style\">\r\n<LineStyle>\r\n";
         if (settings.colour) documentHead_ += "<color>" + kmlColour(*settings.colour) + "</color>\r\n";
-        if (settings.width != 0) documentHead_ += "<width>" + std::to_string(settings.width) + "</width>\r\n";
+        if (settings.width != 0) documentHead_ += "<width>" + integerText(settings.width) + "</width>\r\n";
         documentHead_ += "</LineStyle>\r\n</Style>\r\n";
     }
     placemarkHead_ = name;

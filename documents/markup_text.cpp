@@ -1,5 +1,7 @@
 #include "documents/markup_text.h"
 
+#include "numbers/number_text.h"
+
 namespace documents {
 namespace {
 
@@ -56,6 +58,11 @@ std::string webColour(const Colour& colour) {
     appendHex(out, colour.green);
     appendHex(out, colour.blue);
     return out;
+}
+
+std::string integerText(int value) {
+    char text[numbers::kNumberTextCapacity];
+    return std::string(text, numbers::formatInteger(text, value));
 }
 
 }  // namespace documents

@@ -23,4 +23,7 @@ std::string kmlColour(const Colour& colour);
 // The colour as web maps read it: "#rrggbb".
 std::string webColour(const Colour& colour);
 
+// A whole number (a line's width) in the documents' integer text.
+std::string integerText(int value);
+
 }  // namespace documents
