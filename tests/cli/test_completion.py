@@ -46,7 +46,8 @@ CASES = [
     ("dotsmith --output=su", "dotsmith --output=survey.kml "),
     ("dotsmith -- --q", "dotsmith -- --q"),               # after "--", only lists
     ("dotsmith -t ge", "dotsmith -t geojson "),           # the formats after -t
-    ("dotsmith --to=km", "dotsmith --to=kmz "),
+    ("dotsmith --to=g", "dotsmith --to=g"),               # geojson and gpx: the line waits
+    ("dotsmith --to=kmz", "dotsmith --to=kmz "),
     ("tracesmith --wi", "tracesmith --width="),
     ("/nowhere/dotsmith --q", "/nowhere/dotsmith --quiet "),  # no program to ask: the known options
 ]

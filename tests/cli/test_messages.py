@@ -44,7 +44,7 @@ class Bulgarian(CommandLineTestCase):
                          "dotsmith: неизвестен формат на документа „xml“: форматите са kml, kmz, geojson и gpx")
         done = self.run_program("dotsmith", "-t", "gpx", "--color=ff0000", "one.txt", env=self.bulgarian)
         self.assertRan(done, 0, "dotsmith: GPX няма стилове: --color се пренебрегва\n"
-                                "dotsmith: one.txt:1: географската ширина 95.000000 е извън -90..90: "
+                                "one.txt:1: dotsmith: географската ширина 95.000000 е извън -90..90: "
                                 "да не са разменени колоните?\n")
         done = self.run_program("dotsmith", "--help", env=self.bulgarian)
         self.assertEqual(done.returncode, 0)
