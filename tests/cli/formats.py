@@ -7,17 +7,14 @@ import re
 import shutil
 import subprocess
 
-# The published schemas lie in shared/schemas beside the clone (or beside
-# the folder that holds the work trees).
+# The published schemas, kept unchanged in tests/schemas.
 SCHEMA_FILES = {"kml21": "kml21.xsd", "kml22": "ogckml22.xsd", "gpx11": "gpx11.xsd"}
 
 
 def schema_folder():
-    source = os.environ.get("PROJECT_SOURCE_DIR", "")
-    for relative in ("../shared/schemas", "../../shared/schemas"):
-        folder = os.path.normpath(os.path.join(source, relative))
-        if all(os.path.isfile(os.path.join(folder, name)) for name in SCHEMA_FILES.values()):
-            return folder
+    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas")
+    if all(os.path.isfile(os.path.join(folder, name)) for name in SCHEMA_FILES.values()):
+        return folder
     return None
 
 
