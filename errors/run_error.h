@@ -20,6 +20,7 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kShortWrite = 101;      // fewer bytes written than given (disk full)
 inline constexpr int kBadNumber = 106;       // a token is not a valid number
 inline constexpr int kRealOverflow = 205;    // magnitude too large for a six-byte real
+inline constexpr int kNotTransformed = 207;  // a point has no place in WGS 84 from the list's system
 
 // The report's location "%04X:%04X" names the failing operation: the high
 // half is the unit (1 source, 2 result, 3 console), the low half the step.
@@ -32,6 +33,7 @@ enum class FailSite : std::uint32_t {
     SourceStore = 0x0001'0012,     // an angle read is too large to store
     SourceCompose = 0x0001'0013,   // a composed angle is too large to store
     SourceCutShort = 0x0001'0014,  // the list ends inside a record
+    SourceTransform = 0x0001'0015, // a point cannot be transformed to WGS 84
     ResultCreate = 0x0002'0001,
     ResultWrite = 0x0002'0002,
     ResultClose = 0x0002'0003,
