@@ -120,6 +120,41 @@ bool SourceReader::supplyStart() {
     return pos_ != end_;
 }
 
+SourceReader::FirstLines SourceReader::firstLines() {
+    FirstLines first;
+    if (peek() < 0) return first;
+    std::uint64_t line = line_;
+    int tokens = 0;
+    bool inToken = false;
+    bool lastWasCR = false;
+    auto lineEnds = [&] {
+        if (tokens > 0 && first.lines < kFirstLinesLooked) {
+            if (first.lines == 0) first.firstLine = line;
+            first.tokens[first.lines++] = tokens;
+        }
+        tokens = 0;
+        ++line;
+    };
+    for (const char* p = pos_; p != end_ && first.lines < kFirstLinesLooked; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == kEndOfFile) {
+            // The data ends here, and with it the last line.
+            lineEnds();
+            return first;
+        }
+        const bool lf = c == '\n';
+        if (c == '\r' || (lf && !lastWasCR)) lineEnds();
+        lastWasCR = c == '\r';
+        const bool token = c > ' ';
+        if (token && !inToken) ++tokens;
+        inToken = token;
+    }
+    // A line cut by the block's end is left out, unless the list is known
+    // to end there.
+    if (physicalEnd_) lineEnds();
+    return first;
+}
+
 void SourceReader::skipSeparatorsOnward() {
     for (;;) {
         if (pos_ == end_ && !refill()) return;
@@ -247,22 +282,35 @@ numbers::SixByteReal SourceReader::takeComposed(const ComposedAngle& angle) {
 }
 
 // Every token of the record is read before a composed angle is reported too
-// large, latitude before longitude.
+// large, latitude before longitude (and the height after them).
 numbers::SourceRecord SourceReader::readRecord(AngleForm form) {
     skipSeparators();
     record_ = placeHere();
     switch (form) {
-    case AngleForm::DecimalDegrees: return readRecordIn<1>();
-    case AngleForm::DegreesDecimalMinutes: return readRecordIn<2>();
+    case AngleForm::DecimalDegrees: return readRecordIn<1, false>();
+    case AngleForm::DegreesDecimalMinutes: return readRecordIn<2, false>();
     case AngleForm::DegreesMinutesSeconds: break;
     }
-    return readRecordIn<3>();
+    return readRecordIn<3, false>();
 }
 
-template <int perAngle>
+numbers::SourceRecord SourceReader::readRecordWithHeight(AngleForm form) {
+    skipSeparators();
+    record_ = placeHere();
+    switch (form) {
+    case AngleForm::DecimalDegrees: return readRecordIn<1, true>();
+    case AngleForm::DegreesDecimalMinutes: return readRecordIn<2, true>();
+    case AngleForm::DegreesMinutesSeconds: break;
+    }
+    return readRecordIn<3, true>();
+}
+
+// The height is one more token after the angles, read and stored as an
+// angle's token is; it is never composed.
+template <int perAngle, bool heights>
 numbers::SourceRecord SourceReader::readRecordIn() {
     numbers::SourceRecord record;
-    numbers::QuickReal quick[2 * perAngle];
+    numbers::QuickReal quick[2 * perAngle + (heights ? 1 : 0)];
     if (const char* end = recordInBuffer(pos_, record.id, quick)) {
         pos_ = end;
         skipLine();
@@ -274,6 +322,7 @@ numbers::SourceRecord SourceReader::readRecordIn() {
             record.lat = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick, magnitude));
             record.lon = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick + perAngle, magnitude));
         }
+        if constexpr (heights) record.height = numbers::storeQuickReal(quick[2 * perAngle]);
         return record;
     }
     record.id = readInteger();
@@ -281,10 +330,12 @@ numbers::SourceRecord SourceReader::readRecordIn() {
         // Decimal degrees are the part as stored, with no second store.
         record.lat = readReal().value;
         record.lon = readReal().value;
+        if constexpr (heights) record.height = readReal().value;
         skipLine();
     } else {
         const ComposedAngle lat = readComposedAngle<perAngle>();
         const ComposedAngle lon = readComposedAngle<perAngle>();
+        if constexpr (heights) record.height = readReal().value;
         skipLine();
         record.lat = takeComposed(lat);
         record.lon = takeComposed(lon);

@@ -42,9 +42,11 @@ public:
         return peek() < 0;
     }
 
-    // Reads one record in the given form and skips the rest of its line.
-    // A missing token (end of data inside the record) stops with 106.
-    numbers::SourceRecord readRecord(AngleForm form);
+    // Reads one record in the given form and skips the rest of its line;
+    // with `heights`, one more value after the angles: the height, read by
+    // the same rules as an angle's token. A missing token (end of data
+    // inside the record) stops with 106.
+    numbers::SourceRecord readRecord(AngleForm form, bool heights = false);
 
     void close();
 
@@ -59,8 +61,36 @@ public:
     TokenPlace lastTokenPlace() const;
     // The line on which the record last read began.
     std::uint64_t recordLine() const { return record_.line; }
+
+    // Where a record began, kept to blame it later: a point read earlier
+    // whose transformation fails is reported at its own place, with no
+    // token, as a list cut short is.
+    struct RecordPlace {
+        std::uint64_t offset = 0;
+        std::uint64_t line = 1;
+        std::uint64_t lineStart = 0;
+    };
+    RecordPlace recordPlace() const { return RecordPlace{record_.offset, record_.line, record_.lineStart}; }
+    void blameRecord(const RecordPlace& place) {
+        token_ = Place{place.offset, place.line, place.lineStart};
+        placeIsRecord_ = true;
+        placeHeld_ = false;
+    }
     // How many bytes of the list have been taken so far.
     std::uint64_t bytesTaken() const { return offsetOf(pos_); }
+
+    // How many tokens each of the list's first lines holds, blank lines
+    // left out: as many lines as lie whole in the first block, up to
+    // kFirstLinesLooked. Asked before the first record, to tell a list
+    // written in another form than the one it is read in; it reads the
+    // first block if none is in yet, and takes nothing.
+    static constexpr int kFirstLinesLooked = 8;
+    struct FirstLines {
+        std::uint64_t firstLine = 0;  // the line of the first that is not blank
+        int lines = 0;
+        int tokens[kFirstLinesLooked] = {};
+    };
+    FirstLines firstLines();
 
 private:
     // The next byte, or -1 at end of data (the physical end or a byte 26).
@@ -137,9 +167,9 @@ private:
     static constexpr char kStop = 'X';
     static constexpr std::size_t kTailRoom = 1 + 8;
 
-    // readRecord in each form: the record straight from the buffer, or the
-    // tokens one by one.
-    template <int perAngle>
+    // readRecord in each form, with or without heights: the record straight
+    // from the buffer, or the tokens one by one.
+    template <int perAngle, bool heights>
     numbers::SourceRecord readRecordIn();
 
     std::unique_ptr<char[]> buffer_;
