@@ -24,7 +24,7 @@ namespace {
 class Counting final : public run::ConversionObserver {
 public:
     void started() override {}
-    void converted(std::int32_t count, const numbers::SourceRecord&) override { last = count; }
+    void converted(std::int32_t count, const numbers::SourceRecord&, std::uint64_t) override { last = count; }
     std::int32_t last = 0;
 };
 

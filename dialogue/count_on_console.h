@@ -34,7 +34,7 @@ public:
         count_ = 0;
         console_.follow(*this, kCountColumn, kCountRow);
     }
-    void converted(std::int32_t count, const numbers::SourceRecord&) override {
+    void converted(std::int32_t count, const numbers::SourceRecord&, std::uint64_t) override {
         count_ = count;
         console_.textChanged();
     }

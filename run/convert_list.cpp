@@ -1,21 +1,139 @@
 #include "run/convert_list.h"
 
+#include <cmath>
+#include <memory>
+#include <utility>
+
 #include "errors/run_end.h"
+#include "errors/run_error.h"
 
 namespace run {
+namespace {
 
-std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
+// A count past the largest 32-bit value wraps to the most negative.
+std::int32_t countedOne(std::int32_t count) { return std::int32_t(std::uint32_t(count) + 1u); }
+
+// The records of a list in WGS 84 degrees, each written as it is read; the
+// heights and the order of the two values are decided once for the list,
+// not per record.
+template <bool heights, bool swapAxes>
+std::int32_t convertAsRead(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
+                           const documents::DocumentWriter& document, ConversionObserver& observer) {
+    std::int32_t count = 0;
+    while (!list.atEndOfRecords()) {
+        numbers::SourceRecord record =
+            heights ? list.readRecordWithHeight(rules.form) : list.readRecord(rules.form);
+        if constexpr (swapAxes) std::swap(record.lat, record.lon);
+        document.writeRecord(result, record);
+        count = countedOne(count);
+        observer.converted(count, record, list.recordLine());
+    }
+    return count;
+}
+
+// The records of a list in another system, transformed a batch at a time:
+// one call of the library for kBatchSize points, read before any is written.
+// The batch is allocated once per list, so memory stays the same whatever
+// the list's length.
+class TransformedBatches {
+public:
+    static constexpr std::size_t kBatchSize = 512;
+
+    TransformedBatches(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
+                       const documents::DocumentWriter& document, ConversionObserver& observer)
+        : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
+          batch_(std::make_unique<Batch>()) {}
+
+    std::int32_t convert() {
+        while (!list_.atEndOfRecords()) {
+            try {
+                do {
+                    batch_->records[size_] = list_.readRecord(rules_.form, rules_.heights);
+                    batch_->places[size_] = list_.recordPlace();
+                    ++size_;
+                } while (size_ < kBatchSize && !list_.atEndOfRecords());
+            } catch (const errors::RunEnd&) {
+                // The records before the failure are written, as one at a
+                // time would have written them; a point among them that
+                // cannot be transformed stops the run first, being earlier.
+                writeBatch();
+                throw;
+            }
+            writeBatch();
+        }
+        return count_;
+    }
+
+private:
+    struct Batch {
+        numbers::SourceRecord records[kBatchSize];
+        source::SourceReader::RecordPlace places[kBatchSize];
+        double first[kBatchSize];
+        double second[kBatchSize];
+    };
+
+    void writeBatch() {
+        const std::size_t size = std::exchange(size_, 0);
+        Batch& b = *batch_;
+        for (std::size_t i = 0; i < size; ++i) {
+            // The stored values are 40-bit binary fractions: a double holds
+            // each exactly.
+            const double a = double(b.records[i].lat.toLongDouble());
+            const double c = double(b.records[i].lon.toLongDouble());
+            b.first[i] = rules_.swapAxes ? c : a;
+            b.second[i] = rules_.swapAxes ? a : c;
+        }
+        rules_.system->toWgs84(b.first, b.second, size);
+        const crs::AreaOfUse& area = rules_.system->areaOfUse();
+        for (std::size_t i = 0; i < size; ++i) {
+            numbers::SourceRecord& record = b.records[i];
+            if (std::isinf(b.first[i])) notTransformed(i);
+            // Degrees within -180..180: the store rule cannot fail on them.
+            record.lat = numbers::toSixByteReal(b.first[i], errors::FailSite::SourceTransform);
+            record.lon = numbers::toSixByteReal(b.second[i], errors::FailSite::SourceTransform);
+            document_.writeRecord(result_, record);
+            count_ = countedOne(count_);
+            if (!area.contains(b.first[i], b.second[i])) observer_.outsideArea(record, b.places[i].line);
+            observer_.converted(count_, record, b.places[i].line);
+        }
+    }
+
+    [[noreturn]] void notTransformed(std::size_t i) {
+        Batch& b = *batch_;
+        const double a = double(b.records[i].lat.toLongDouble());
+        const double c = double(b.records[i].lon.toLongDouble());
+        observer_.notTransformed(b.records[i],
+                                 rules_.system->whyNotTransformed(rules_.swapAxes ? c : a, rules_.swapAxes ? a : c));
+        list_.blameRecord(b.places[i]);
+        errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
+    }
+
+    source::SourceReader& list_;
+    const ListRules& rules_;
+    documents::TextOutput& result_;
+    const documents::DocumentWriter& document_;
+    ConversionObserver& observer_;
+    std::unique_ptr<Batch> batch_;
+    std::size_t size_ = 0;
+    std::int32_t count_ = 0;
+};
+
+}  // namespace
+
+std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer) {
     std::int32_t count = 0;
     try {
         document.writeHeader(result);
         observer.started();
-        while (!list.atEndOfRecords()) {
-            const numbers::SourceRecord record = list.readRecord(form);
-            document.writeRecord(result, record);
-            // A count past the largest 32-bit value wraps to the most negative.
-            count = std::int32_t(std::uint32_t(count) + 1u);
-            observer.converted(count, record);
+        if (rules.system == nullptr) {
+            using Convert = std::int32_t (*)(source::SourceReader&, const ListRules&, documents::TextOutput&,
+                                             const documents::DocumentWriter&, ConversionObserver&);
+            const Convert convert = rules.heights ? (rules.swapAxes ? convertAsRead<true, true> : convertAsRead<true, false>)
+                                                  : (rules.swapAxes ? convertAsRead<false, true> : convertAsRead<false, false>);
+            count = convert(list, rules, result, document, observer);
+        } else {
+            count = TransformedBatches(list, rules, result, document, observer).convert();
         }
         document.writeFooter(result);
     } catch (const errors::RunEnd&) {

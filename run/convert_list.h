@@ -3,7 +3,9 @@
 // document's head, a part per record in list order, the tail.
 
 #include <cstdint>
+#include <string>
 
+#include "crs/reference_system.h"
 #include "documents/document_writer.h"
 #include "documents/text_output.h"
 #include "numbers/source_record.h"
@@ -18,15 +20,39 @@ public:
     virtual ~ConversionObserver() = default;
     // After the head, before the first record.
     virtual void started() = 0;
-    // After each record's part, with the records converted so far.
-    virtual void converted(std::int32_t count, const numbers::SourceRecord& record) = 0;
+    // After each record's part, with the records converted so far and the
+    // line the record began on.
+    virtual void converted(std::int32_t count, const numbers::SourceRecord& record, std::uint64_t line) = 0;
+    // Before the run stops on a point that cannot be transformed: the
+    // record as read and the library's reason.
+    virtual void notTransformed(const numbers::SourceRecord&, const std::string& /*reason*/) {}
+    // Before converted(), for a point transformed from the list's system
+    // that lies outside that system's area of use.
+    virtual void outsideArea(const numbers::SourceRecord&, std::uint64_t /*line*/) {}
+};
+
+// How a list's records are read: the form of its angles, and in the
+// command-line mode a height after the coordinates, the two values in the
+// other order, and the system they are in.
+struct ListRules {
+    source::AngleForm form = source::AngleForm::DecimalDegrees;
+    bool heights = false;
+    bool swapAxes = false;
+    // Null: WGS 84 degrees, latitude first, stored as read. Else each point
+    // is transformed, in batches, and stored by the store rule.
+    crs::ReferenceSystem* system = nullptr;
 };
 
 // Converts the whole list and returns the count; failures stop with a
 // RunError and stops with the mode's stop (errors/run_end.h), the document
 // then without its tail. A list with no record gives
 // none: the loop tests for the end before each record.
-std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
+std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer);
+
+inline std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,
+                                const documents::DocumentWriter& document, ConversionObserver& observer) {
+    return convertList(list, ListRules{form}, result, document, observer);
+}
 
 }  // namespace run

@@ -39,7 +39,7 @@ protected:
     }
 
     void step(std::int32_t count) {
-        count_.converted(count, numbers::SourceRecord{});
+        count_.converted(count, numbers::SourceRecord{}, 1);
         showPlainly(count);
     }
 
