@@ -13,7 +13,7 @@ namespace {
 using documents::DocumentFormat;
 using source::AngleForm;
 
-enum class Option { Form, Output, Quiet, Help, Version, To, Name, Colour, Width };
+enum class Option { Form, Output, Quiet, Crs, Heights, SwapAxes, Help, Version, To, Name, Colour, Width };
 
 struct OptionSpelling {
     char shortName;           // '\0': long only
@@ -22,10 +22,13 @@ struct OptionSpelling {
     Option option;
 };
 
-constexpr std::array<OptionSpelling, 9> kOptions = {{
+constexpr std::array<OptionSpelling, 12> kOptions = {{
     {'f', "form", true, Option::Form},
     {'o', "output", true, Option::Output},
     {'q', "quiet", false, Option::Quiet},
+    {'c', "crs", true, Option::Crs},
+    {'z', "heights", false, Option::Heights},
+    {'\0', "swap-axes", false, Option::SwapAxes},
     {'h', "help", false, Option::Help},
     {'\0', "version", false, Option::Version},
     {'t', "to", true, Option::To},
@@ -41,17 +44,22 @@ const OptionSpelling* findShort(char name) {
 }
 
 // An exact long name, or the only one that begins with `written`; a
-// beginning that several share names none.
-const OptionSpelling* findLong(std::string_view written) {
+// beginning that several begin with ("--he": --heights, --help) names none,
+// and `ambiguous` says so.
+const OptionSpelling* findLong(std::string_view written, bool& ambiguous) {
     const OptionSpelling* found = nullptr;
+    ambiguous = false;
     for (const OptionSpelling& spelling : kOptions) {
-        if (spelling.longName == written) return &spelling;
+        if (spelling.longName == written) {
+            ambiguous = false;
+            return &spelling;
+        }
         if (spelling.longName.starts_with(written)) {
-            if (found) return nullptr;
+            if (found) ambiguous = true;
             found = &spelling;
         }
     }
-    return found;
+    return ambiguous ? nullptr : found;
 }
 
 std::optional<AngleForm> formNamed(std::string_view value) {
@@ -118,6 +126,15 @@ std::optional<Command> apply(ConversionRequest& request, Option option, std::str
     case Option::Quiet:
         request.quiet = true;
         return std::nullopt;
+    case Option::Crs:
+        request.crs = std::string(value);
+        return std::nullopt;
+    case Option::Heights:
+        request.heights = true;
+        return std::nullopt;
+    case Option::SwapAxes:
+        request.swapAxes = true;
+        return std::nullopt;
     case Option::Help:
         return HelpRequest{};
     case Option::Version:
@@ -168,7 +185,9 @@ Command parseCommandLine(std::span<const char* const> arguments) {
             const std::string_view body = argument.substr(2);
             const std::size_t equals = body.find('=');
             const std::string_view name = body.substr(0, equals);
-            const OptionSpelling* spelling = findLong(name);
+            bool ambiguous = false;
+            const OptionSpelling* spelling = findLong(name, ambiguous);
+            if (ambiguous) return UsageError{UsageError::Problem::AmbiguousOption, "--" + std::string(name)};
             if (!spelling) return UsageError{UsageError::Problem::UnknownOption, std::string(argument)};
             const std::string written = "--" + std::string(spelling->longName);
             std::string_view value;

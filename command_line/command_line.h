@@ -29,6 +29,11 @@ struct ConversionRequest {
     std::optional<std::string> name;    // --name, as given: in the locale's character set
     std::optional<documents::Colour> colour;  // --color
     int width = 0;                      // --width; 0: not given
+    // -c: the lists' coordinate reference system; none is WGS 84 degrees,
+    // latitude first, read without any transformation.
+    std::optional<std::string> crs;
+    bool heights = false;               // -z: a height after each record's coordinates
+    bool swapAxes = false;              // --swap-axes: the two values in the other order
     std::vector<std::string> lists;
 };
 
@@ -41,6 +46,7 @@ struct VersionRequest {};
 struct UsageError {
     enum class Problem {
         UnknownOption,       // subject: the option as written
+        AmbiguousOption,     // subject: the beginning that names several long options
         MissingValue,        // subject: the option that needs a value
         UnexpectedValue,     // subject: the long option given "=value"
         BadForm,             // subject: the value given to -f
@@ -54,6 +60,9 @@ struct UsageError {
         ListsOneStream,      // subject, other: two lists that read one stream ("-" twice)
         DocumentIsList,      // subject's document is the list `other`
         OneDocument,         // subject and other have the document `document` ("": standard output)
+        // Found once the system named is opened, after the arguments are read:
+        BadCrs,              // subject: the system as given; other: the reason
+        FormNeedsDegrees,    // subject: the system, whose values are not angles in degrees
     };
     Problem problem;
     std::string subject;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "command_line/locale_text.h"
 #include "command_line/messages.h"
 #include "command_line/progress_line.h"
+#include "crs/reference_system.h"
 #include "documents/document_settings.h"
 #include "documents/kmz_packing.h"
 #include "documents/text_output.h"
@@ -84,22 +86,29 @@ std::uint64_t listSize(const std::string& name) {
 // After each record: the progress line, the warnings, and a stop asked for.
 class CommandLineObserver final : public run::ConversionObserver {
 public:
-    CommandLineObserver(source::SourceReader& list, ProgressLine& progress, ListWarnings& warnings)
-        : list_(list), progress_(progress), warnings_(warnings) {}
-    void started() override {}
-    void converted(std::int32_t, const numbers::SourceRecord& record) override {
+    CommandLineObserver(source::SourceReader& list, const run::ListRules& rules, ProgressLine& progress,
+                        ListWarnings& warnings, std::string& whyNotTransformed)
+        : list_(list), rules_(rules), progress_(progress), warnings_(warnings), reason_(whyNotTransformed) {}
+    void started() override { warnings_.firstLines(list_.firstLines(), rules_.form, rules_.heights); }
+    void converted(std::int32_t, const numbers::SourceRecord& record, std::uint64_t line) override {
         ++records_;
-        warnings_.recordRead(record, list_.recordLine());
+        warnings_.recordRead(record, line);
         progress_.recordDone(records_, list_.bytesTaken());
         stopIfAsked();
+    }
+    void notTransformed(const numbers::SourceRecord&, const std::string& reason) override { reason_ = reason; }
+    void outsideArea(const numbers::SourceRecord& record, std::uint64_t line) override {
+        warnings_.outsideArea(record, line);
     }
     std::uint64_t records() const { return records_; }
 
 private:
     source::SourceReader& list_;
+    const run::ListRules& rules_;
     ProgressLine& progress_;
     ListWarnings& warnings_;
     std::uint64_t records_ = 0;  // not the dialogue's 32-bit count: it wraps
+    std::string& reason_;        // kept for the error line, which outlives the observer
 };
 
 // How the list and the document wait here: for their descriptor and a stop
@@ -130,6 +139,7 @@ struct Batch {
     const ConversionRequest& request;
     const std::vector<PlannedList>& lists;
     const documents::DocumentSettings& settings;
+    const run::ListRules& rules;
     const run::Program& program;
     bool progressShown;
 };
@@ -150,6 +160,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
     source::SourceReader list;
     CommandLineWaiting waiting(progress, list);
+    std::string whyNotTransformed;
     try {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
@@ -164,14 +175,15 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         run::refuseDocumentThatIsList(list, outputName);
 
         ListWarnings warnings(!batch.request.quiet, batch.program.name, listName, progress);
-        CommandLineObserver observer(list, progress, warnings);
+        if (batch.rules.system) warnings.transformedFrom(*batch.rules.system);
+        CommandLineObserver observer(list, batch.rules, progress, warnings, whyNotTransformed);
         waiting.countFrom(observer);
         {
             run::StagedDocument staged;
             documents::TextOutput output;
             if (format == documents::DocumentFormat::Kmz) output.packWith(documents::packAsKmz);
             staged.create(output, outputName, &waiting, &list);
-            run::convertList(list, batch.request.form, output, *document, observer);
+            run::convertList(list, batch.rules, output, *document, observer);
             list.close();
             stopIfAsked();
             staged.finish(output);
@@ -182,6 +194,10 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         progress.clear();
         FailureDetail detail{listName, documentName, std::nullopt};
         if (run::failedInTheList(error.site)) detail.place = list.lastTokenPlace();
+        if (error.site == FailSite::SourceTransform && batch.rules.system) {
+            detail.system = batch.rules.system->definition();
+            detail.why = whyNotTransformed;
+        }
         os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
         return error.code;
     }
@@ -210,6 +226,7 @@ std::optional<documents::DocumentSettings> settingsOf(const ConversionRequest& r
     }
     settings.colour = request.colour;
     settings.width = request.width;
+    settings.heights = request.heights;
     return settings;
 }
 
@@ -270,6 +287,30 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     const auto& lists = std::get<std::vector<PlannedList>>(plan);
     if (!request.quiet) warnOfUnusedStyles(program, request, formatFor(request, lists.front().document));
 
+    run::ListRules rules{request.form, request.heights, request.swapAxes, nullptr};
+    std::unique_ptr<crs::ReferenceSystem> system;
+    if (request.crs) {
+        // Opened before any list, so that a system that cannot be used is a
+        // usage error with nothing opened yet.
+        crs::Refusal refusal;
+        system = crs::openReferenceSystem(*request.crs, refusal);
+        if (!system) {
+            const std::string why =
+                refusal.noLibrary ? tr("this build has no coordinate systems (PROJ)") : refusal.reason;
+            os::writeStandardError(
+                usageErrorText(program, UsageError{UsageError::Problem::BadCrs, *request.crs, why}));
+            return kUsageCode;
+        }
+        if (request.form != source::AngleForm::DecimalDegrees && system->kind() != crs::SystemKind::Geographic) {
+            os::writeStandardError(
+                usageErrorText(program, UsageError{UsageError::Problem::FormNeedsDegrees, *request.crs}));
+            return kUsageCode;
+        }
+        // WGS 84 latitude and longitude are the points as they are: read
+        // without the library, the documents are those of the default.
+        if (!system->isDocumentSystem()) rules.system = system.get();
+    }
+
     // A document past the file size limit fails as a write with its error
     // number, as in the dialogue. A reader that has gone away ends the
     // program silently by SIGPIPE, as it ends the system's own tools in a
@@ -277,7 +318,7 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     // start, the write fails with EPIPE and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
     catchStops();
-    return convertAll(Batch{request, lists, *settings, program, !request.quiet && progressWanted()});
+    return convertAll(Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted()});
 }
 
 }  // namespace command_line

@@ -15,6 +15,8 @@ std::string whatIsWrong(const UsageError& error) {
     case UsageError::Problem::UnknownOption:
         if (isLong(subject)) return formatted(tr("unrecognized option '%s'"), subject.c_str());
         return formatted(tr("invalid option -- '%c'"), shortLetter(subject));
+    case UsageError::Problem::AmbiguousOption:
+        return formatted(tr("option '%s' is ambiguous"), subject.c_str());
     case UsageError::Problem::MissingValue:
         if (isLong(subject)) return formatted(tr("option '%s' requires an argument"), subject.c_str());
         return formatted(tr("option requires an argument -- '%c'"), shortLetter(subject));
@@ -50,6 +52,11 @@ std::string whatIsWrong(const UsageError& error) {
                              subject.c_str(), error.other.c_str());
         return formatted(tr("the lists \"%s\" and \"%s\" have one document, \"%s\""), subject.c_str(),
                          error.other.c_str(), error.document.c_str());
+    case UsageError::Problem::BadCrs:
+        return formatted(tr("cannot use the coordinate system '%s': %s"), subject.c_str(), error.other.c_str());
+    case UsageError::Problem::FormNeedsDegrees:
+        return formatted(tr("forms 2 and 3 are angles in degrees, and the values of '%s' are not: use -f 1"),
+                         subject.c_str());
     }
     return {};
 }
@@ -82,6 +89,12 @@ std::string helpText(const run::Program& program) {
                         "                         1 is decimal degrees, 2 degrees and decimal\n"
                         "                         minutes, 3 degrees, minutes and decimal seconds\n"
                         "  -o, --output=DOCUMENT  the document of the one LIST; - is standard output\n"
+                        "  -c, --crs=CRS          the coordinate reference system of the lists: an\n"
+                        "                         authority code (EPSG:7801, EPSG:32635), a PROJ\n"
+                        "                         string or WKT; the values in its own axis order\n"
+                        "                         (default: EPSG:4326, WGS 84 latitude then longitude)\n"
+                        "      --swap-axes        the two values in the other order than the system's\n"
+                        "  -z, --heights          a height in metres after each record's coordinates\n"
                         "  -q, --quiet            no progress line and no warnings\n"
                         "  -t, --to=FORMAT        the documents' format: kml (the default), kmz,\n"
                         "                         geojson or gpx; without -t the extension of the\n"
@@ -111,6 +124,7 @@ std::string helpText(const run::Program& program) {
                         "   64  the arguments cannot be used\n"
                         "  101  the disk is full, or the file size limit is reached\n"
                         "  106  a token is not a valid number, or the list ends inside a record\n"
+                        "  207  a point cannot be transformed to WGS 84\n"
                         "  205  a number is too large (1.7E38 and beyond)\n"
                         "  255  stopped by SIGINT, SIGTERM or a hang-up\n"
                         "other  the system's own error number\n"

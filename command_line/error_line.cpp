@@ -50,6 +50,9 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
         return formatted(tr("the angle that ends with \"%s\" is too large to hold (1.7E38 and beyond)"),
                          token.c_str());
     case FailSite::SourceCutShort: return tr("the list ends inside a record");
+    case FailSite::SourceTransform:
+        return formatted(tr("the point cannot be transformed from %s to WGS 84: %s"),
+                         std::string(detail.system).c_str(), std::string(detail.why).c_str());
     case FailSite::ResultCreate: return formatted(tr("cannot create %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultWrite: return formatted(tr("cannot write %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultClose: return formatted(tr("cannot close %s: %s"), document.c_str(), system.c_str());

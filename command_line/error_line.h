@@ -30,6 +30,10 @@ struct FailureDetail {
     // read (for a list that ends inside a record, the place where it ended
     // and no token).
     std::optional<source::TokenPlace> place;
+    // For a point that cannot be transformed: the list's system and the
+    // library's reason.
+    std::string_view system = {};
+    std::string_view why = {};
 };
 
 // The token as it may be shown on a terminal: printable ASCII as it is, a

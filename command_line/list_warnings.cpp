@@ -1,5 +1,7 @@
 #include "command_line/list_warnings.h"
 
+#include <algorithm>
+
 #include "numbers/number_text.h"
 #include "command_line/error_line.h"
 #include "command_line/messages.h"
@@ -55,6 +57,64 @@ void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t
     }
     if (!longitudeInside(record.lon))
         say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon, 180).c_str()));
+}
+
+void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_t line) {
+    if (!shown_ || area_ == nullptr) return;
+    // The area's first phrase: "Bulgaria - onshore." is "Bulgaria -
+    // onshore", and the list of the countries of Europe is "Europe -
+    // European Union (EU) countries and candidates".
+    std::string_view area = area_->name;
+    area = area.substr(0, std::min({area.find(". "), area.find(':'), area.find(';'), area.size()}));
+    if (area.ends_with('.')) area.remove_suffix(1);
+    say(formatted(tr("%s: latitude %s, longitude %s lies outside the area of use of %s (%s)"),
+                  run::placeText(placeName(listName_), line, 0).c_str(), sixDecimals(record.lat).c_str(),
+                  sixDecimals(record.lon).c_str(), systemName_.c_str(), std::string(area).c_str()));
+}
+
+namespace {
+
+// The numbers a record holds in each form: the id and two angles of one,
+// two or three parts, and a height when there are heights.
+int numbersPerRecord(int form, bool heights) { return 1 + 2 * form + (heights ? 1 : 0); }
+
+int formNumber(source::AngleForm form) {
+    switch (form) {
+    case source::AngleForm::DecimalDegrees: return 1;
+    case source::AngleForm::DegreesDecimalMinutes: return 2;
+    case source::AngleForm::DegreesMinutesSeconds: break;
+    }
+    return 3;
+}
+
+}  // namespace
+
+void ListWarnings::firstLines(const source::SourceReader::FirstLines& lines, source::AngleForm form, bool heights) {
+    if (!shown_ || lines.lines == 0) return;
+    const int count = lines.tokens[0];
+    for (int i = 1; i < lines.lines; ++i)
+        if (lines.tokens[i] != count) return;  // records that span lines, or no pattern at all
+    if (count == numbersPerRecord(formNumber(form), heights)) return;
+    // The counts of the forms with and without heights are 3 to 8, each
+    // another form's: the one that fits is never in doubt.
+    for (const bool withHeights : {heights, !heights}) {
+        for (int other = 1; other <= 3; ++other) {
+            if (numbersPerRecord(other, withHeights) != count) continue;
+            const std::string place = run::placeText(placeName(listName_), lines.firstLine, 0);
+            if (withHeights == heights) {
+                say(formatted(tr("%s: %d numbers on the line, as form %d writes them: is it -f %d?"), place.c_str(),
+                              count, other, other));
+            } else if (withHeights) {
+                say(formatted(tr("%s: %d numbers on the line, as form %d writes them with heights: is it -f %d -z?"),
+                              place.c_str(), count, other, other));
+            } else {
+                say(formatted(tr("%s: %d numbers on the line, as form %d writes them without heights: is it -f %d "
+                                 "without -z?"),
+                              place.c_str(), count, other, other));
+            }
+            return;
+        }
+    }
 }
 
 void ListWarnings::listEnded(std::uint64_t records, bool needsTwoPoints) {

@@ -1,16 +1,21 @@
 #pragma once
 // What a careful reader of a list would point out without refusing it: a
 // latitude beyond -90..90 or a longitude beyond -180..180 (most often the
-// columns swapped), and a line string of fewer than two points. Each names
-// its place; at most kShownPerList per list, then how many more there were.
-// They change neither the document nor the exit status.
+// columns swapped), a point outside its system's area of use, a list whose
+// first lines hold the numbers of another form, and a line string of fewer
+// than two points. Each names its place; at most kShownPerList per list,
+// then how many more there were. They change neither the document nor the
+// exit status.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "command_line/progress_line.h"
+#include "crs/reference_system.h"
 #include "numbers/source_record.h"
+#include "source/angle_form.h"
+#include "source/source_reader.h"
 
 namespace command_line {
 
@@ -19,6 +24,19 @@ public:
     // Nothing is said when `shown` is false (-q). The progress line is
     // cleared before each warning, which it would otherwise run into.
     ListWarnings(bool shown, std::string_view program, std::string_view listName, ProgressLine& progress);
+
+    // The points are transformed from `system`, whose area of use the
+    // warnings name.
+    void transformedFrom(const crs::ReferenceSystem& system) {
+        area_ = &system.areaOfUse();
+        systemName_ = system.definition();
+    }
+
+    // Before the first record: the numbers on each of the first lines
+    // against those the form (and the heights) read. When they all hold
+    // the same other count, and it is what another form writes, that is
+    // said once.
+    void firstLines(const source::SourceReader::FirstLines& lines, source::AngleForm form, bool heights);
 
     // After each record, with the line it began on. The comparisons are the
     // whole cost for a record in range.
@@ -37,6 +55,9 @@ public:
         return value >= -180 && value <= 180;
     }
 
+    // A point transformed from the system, outside its area of use.
+    void outsideArea(const numbers::SourceRecord& record, std::uint64_t line);
+
     // At the end of the list: the count of warnings not shown, and, for a
     // program whose document needs two points, a list of fewer.
     void listEnded(std::uint64_t records, bool needsTwoPoints);
@@ -53,6 +74,8 @@ private:
     std::string listName_;
     ProgressLine& progress_;
     std::uint64_t given_ = 0;
+    const crs::AreaOfUse* area_ = nullptr;
+    std::string systemName_;
 };
 
 }  // namespace command_line

@@ -9,7 +9,8 @@ bool failedInTheList(errors::FailSite site) {
     case FailSite::SourceReal:
     case FailSite::SourceStore:
     case FailSite::SourceCompose:
-    case FailSite::SourceCutShort: return true;
+    case FailSite::SourceCutShort:
+    case FailSite::SourceTransform: return true;
     default: return false;
     }
 }

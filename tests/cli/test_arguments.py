@@ -84,7 +84,7 @@ class Naming(CommandLineTestCase):
 class HelpAndVersion(CommandLineTestCase):
     def test_help_and_version_go_to_standard_output_and_end_with_0(self):
         for program in ("dotsmith", "tracesmith"):
-            for option in ("-h", "--help", "--he"):
+            for option in ("-h", "--help", "--hel"):
                 done = self.run_program(program, option)
                 self.assertRan(done, 0)
                 text = done.stdout.decode()

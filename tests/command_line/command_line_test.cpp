@@ -119,7 +119,7 @@ TEST(CommandLine, RefusesWhatCannotBeUsed) {
 
 TEST(CommandLine, HelpAndVersionNeedNoList) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"-h"}, {"--help"}, {"--he"}, {"-qh"}, {"a.txt", "b.txt", "-o", "x", "--help"}, {"--help", "-x"}})
+             {"-h"}, {"--help"}, {"--hel"}, {"-qh"}, {"a.txt", "b.txt", "-o", "x", "--help"}, {"--help", "-x"}})
         EXPECT_TRUE(std::holds_alternative<command_line::HelpRequest>(parse(arguments))) << joined(arguments);
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--version"}, {"--v"}, {"--version", "--help"}})
