@@ -85,15 +85,28 @@ Bulgarian, on an 80x25 console on the terminal.")
 
 # The library versions the programs need are read off the built binaries
 # where the tool for it is present; otherwise the libraries are named
-# plainly, at the versions that tool finds on a Debian 12 build.
+# plainly, at the versions that tool finds on a Debian 12 build. PROJ is
+# named either way: the programs load it only when a system is named, so
+# the tool cannot see it, and its database of systems (proj-data) is no
+# library at all. The tool adds what it finds to the list given here.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+set(proj_depends "")
+if(WITH_PROJ)
+    # libproj.so.25 is Debian's libproj25.
+    string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" proj_package "${PROJ_SONAME}")
+    set(proj_depends "${proj_package} (>= ${PROJ_VERSION}), proj-data")
+endif()
 if(DPKG_SHLIBDEPS_PROGRAM)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${proj_depends}")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
     get_property(documents_use_minizip GLOBAL PROPERTY DOCUMENTS_USE_MINIZIP)
     if(documents_use_minizip)
         string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libminizip1 (>= 1.1), zlib1g (>= 1:1.2.13)")
+    endif()
+    if(proj_depends)
+        string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${proj_depends}")
     endif()
 endif()
 
