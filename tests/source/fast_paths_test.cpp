@@ -31,7 +31,7 @@ namespace {
 struct Outcome {
     bool read = false;
     std::int32_t id = 0;
-    std::uint64_t lat = 0, lon = 0;
+    std::uint64_t lat = 0, lon = 0, height = 0;
     std::uint64_t line = 0, taken = 0;
     int code = 0;
     errors::FailSite site{};
@@ -48,14 +48,15 @@ struct Outcome {
     }
 };
 
-Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form) {
+Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form, bool heights = false) {
     Outcome o;
     const std::optional<errors::RunError> error = testing_support::runErrorOf([&] {
-        const numbers::SourceRecord r = reader.readRecord(form);
+        const numbers::SourceRecord r = reader.readRecord(form, heights);
         o.read = true;
         o.id = r.id;
         o.lat = r.lat.packed();
         o.lon = r.lon.packed();
+        o.height = r.height.packed();
         o.line = reader.recordLine();
         o.taken = reader.bytesTaken();
     });
@@ -227,6 +228,33 @@ TEST(FastPaths, TokensReadStraightFromTheBufferEqualTheScanners) {
         ASSERT_EQ(a, outcomeOf(byByte, source::AngleForm::DecimalDegrees))
             << "\"" << token << "\" in one piece and byte by byte";
         ASSERT_EQ(a, outcomeOf(cut, source::AngleForm::DecimalDegrees)) << "\"" << token << "\" cut at its end";
+    }
+}
+
+// Records with a height after the angles, in each form, the height drawn
+// from every shape of token, good and bad, and ended by each kind of byte:
+// read whole (the fast path), byte by byte (the scanners) and in a piece
+// that ends with the height. All three give the same record, height
+// included, or the same error at the same place; a height missing at the
+// end of the list is the record's own place.
+TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
+    std::mt19937_64 random(20261225);
+    const source::AngleForm forms[] = {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
+                                       source::AngleForm::DegreesMinutesSeconds};
+    const char* const angles[] = {"42.698533 23.320139", "42 41.912 -23 19.2083", "-42 41 54.72 23 19 12.5"};
+    source::SourceReader whole, byByte, cut;
+    for (int i = 0; i < 600'000; ++i) {
+        const int f = int(random() % 3);
+        const std::string head = "7 " + std::string(angles[f]) + (random() % 16 == 0 ? "\n" : " ");
+        // Now and then no height at all: the list ends inside the record.
+        const std::string height = random() % 64 == 0 ? std::string() : randomToken(random, false);
+        const std::string text = head + height + (random() % 2 ? "8 1 2\n" : "");
+        testing_support::openText(whole, text);
+        testing_support::openText(byByte, text, 1);
+        testing_support::openText(cut, text, std::max<std::size_t>(1, head.size() + height.size() - 1));
+        const Outcome a = outcomeOf(whole, forms[f], true);
+        ASSERT_EQ(a, outcomeOf(byByte, forms[f], true)) << "\"" << text << "\" in one piece and byte by byte";
+        ASSERT_EQ(a, outcomeOf(cut, forms[f], true)) << "\"" << text << "\" cut at the height's end";
     }
 }
 

@@ -121,6 +121,71 @@ TEST_P(ByPiece, AListCutShortInsideARecordIsAnError) {
     }
 }
 
+// A height is one more token after the angles, read as an angle's token is
+// (signs, decimals, an exponent), never composed; a record's line is
+// skipped after it, and it may stand on the next line as any token may.
+TEST_P(ByPiece, HeightsFollowTheAnglesInEveryForm) {
+    struct Case {
+        AngleForm form;
+        std::string text;
+        std::vector<std::string> heights;
+    };
+    const std::vector<Case> cases = {
+        {AngleForm::DecimalDegrees, "1 42.5 23.25 -12.345\n2 42.5 23.25 +1234.5\r\n3 42.5 23.25 0\n",
+         {"-12.345000", "1234.500000", "0.000000"}},
+        {AngleForm::DecimalDegrees, "1 42.5 23.25 -0.001 and the rest\n2 42.5 23.25\n   8848.86\n3 1 2 1E3",
+         {"-0.001000", "8848.860000", "1000.000000"}},
+        {AngleForm::DecimalDegrees, "1 42.5 23.25 -0\n2 42.5 23.25 .5\n3 42.5 23.25 123456789.0625\n",
+         {"0.000000", "0.500000", "123456789.062500"}},
+        {AngleForm::DegreesDecimalMinutes, "1 42 30 -23 15 -3.5\n2 42 30 23 15 550\n", {"-3.500000", "550.000000"}},
+        {AngleForm::DegreesMinutesSeconds, "1 42 30 0 23 15 0 2925.125\n", {"2925.125000"}},
+    };
+    for (const Case& c : cases) {
+        SourceReader reader;
+        openText(reader, c.text, GetParam());
+        std::vector<std::string> heights;
+        while (!reader.atEndOfRecords()) heights.push_back(fixed6(reader.readRecord(c.form, true).height));
+        EXPECT_EQ(heights, c.heights) << c.text;
+        // Without heights the same lists hold no height, and the token
+        // after the angles is skipped with the rest of the line.
+        SourceReader plain;
+        openText(plain, "1 42.5 23.25 -12.345\n", GetParam());
+        EXPECT_EQ(fixed6(plain.readRecord(AngleForm::DecimalDegrees).height), "0.000000");
+    }
+}
+
+// The token counts of the first lines, which tell a list written in another
+// form: blank lines left out, CR LF one line end, a line cut off by the
+// block's end not counted, a Ctrl+Z ending the last; and nothing is taken.
+TEST_P(ByPiece, CountsTheTokensOfTheFirstLines) {
+    struct Case {
+        std::string text;
+        std::uint64_t firstLine;
+        std::vector<int> tokens;
+    };
+    const std::vector<Case> cases = {
+        {"1 42 41.912 23 19.2083\r\n2 42 41.9 23 19.2\r\n", 1, {5, 5}},
+        {"\n\r\n  \t\n1 2 3\r4 5 6 7\n\n8\n", 4, {3, 4, 1}},
+        {"1 2 3\n4 5 6\n7 8 9\n1 2 3\n4 5 6\n7 8 9\n1 2 3\n4 5 6\n7 8 9\n", 1, {3, 3, 3, 3, 3, 3, 3, 3}},
+        {"1 2 3\n4 5\x1a" "6 7\n", 1, {3, 2}},
+        {"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SourceReader reader;
+        openText(reader, c.text, std::max<std::size_t>(GetParam(), c.text.size()));
+        const SourceReader::FirstLines first = reader.firstLines();
+        EXPECT_EQ(first.firstLine, c.firstLine) << c.text;
+        EXPECT_EQ(std::vector<int>(first.tokens, first.tokens + first.lines), c.tokens) << c.text;
+        EXPECT_EQ(reader.bytesTaken(), 0u) << c.text;
+    }
+    // Only what lies whole in the first block: a last line without its end
+    // is not known to be whole until the list's end has been seen.
+    SourceReader reader;
+    openText(reader, "1 2 3\n4 5 6 7", 8);
+    const SourceReader::FirstLines first = reader.firstLines();
+    EXPECT_EQ(std::vector<int>(first.tokens, first.tokens + first.lines), std::vector<int>{3});
+}
+
 TEST_P(ByPiece, AnglesInPartsComposeWithTheSignOfAnyPart) {
     EXPECT_EQ(readAll("1 42 30 23 15\n"
                       "2 -23 30 -0 30\n"

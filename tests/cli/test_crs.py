@@ -1,0 +1,296 @@
+"""Lists in other coordinate reference systems, with heights, and lists read
+in the wrong form: the documents' coordinates against PROJ's own cs2cs,
+run here on the same values, for points across Bulgaria in each of the
+usual systems and at the edges of their areas; the usage errors of a system
+that cannot be used; a point that cannot be transformed, at its place; and
+the warnings, which change neither the document nor the status."""
+
+import re
+import shutil
+import subprocess
+from fractions import Fraction
+
+from support import CommandLineTestCase
+
+CS2CS = shutil.which("cs2cs")
+
+# The usual systems, with where their first and second values lie for the
+# country, which shows the axis order the manual's table gives: EPSG:7801
+# (BGS2005 / CCS2005) and EPSG:3035 (LAEA Europe) northing then easting, the
+# UTM zones easting then northing, ETRS89 latitude then longitude.
+SYSTEMS = [
+    ("EPSG:7801", (4.5e6, 5.0e6), (2.0e5, 8.0e5)),
+    ("EPSG:32634", (1.0e5, 1.2e6), (4.5e6, 5.0e6)),
+    ("EPSG:32635", (1.0e5, 1.2e6), (4.5e6, 5.0e6)),
+    ("EPSG:3035", (2.0e6, 2.6e6), (5.3e6, 5.9e6)),
+    ("EPSG:4258", (41.0, 44.5), (22.0, 29.0)),
+]
+
+# WGS 84 points across the country, from the Danube to the Rhodopes and from
+# the western border to the Black Sea, and at the edges: the corners of
+# EPSG:7801's area of use and the meridian at 24 degrees east, where zone 34
+# ends and zone 35 begins, with a point just either side.
+ACROSS = [(lat, lon) for lat in (41.3, 41.9, 42.5, 43.1, 43.7, 44.15)
+          for lon in (22.4, 23.5, 24.6, 25.7, 26.8, 27.9, 28.6)]
+EDGES = [(41.24, 22.36), (41.24, 28.68), (44.23, 22.36), (44.23, 28.68),
+         (42.0, 24.0), (43.5, 24.0), (42.7, 23.9999), (42.7, 24.0001)]
+POINTS = ACROSS + EDGES
+
+COORDINATES = re.compile(rb"<coordinates>([^<]*)</coordinates>")
+
+
+def cs2cs(source, target, lines, decimals):
+    """PROJ's own transformation of `lines` ("a b" each) from `source` to
+    `target`, both in their authorities' axis order, as pairs of texts."""
+    done = subprocess.run([CS2CS, "-d", str(decimals), source, target], input="".join(l + "\n" for l in lines),
+                          capture_output=True, text=True, timeout=60, check=True)
+    return [tuple(line.split()[:2]) for line in done.stdout.splitlines()]
+
+
+def document_points(document):
+    """The (latitude, longitude) texts of a document's coordinates, in order."""
+    points = []
+    for block in COORDINATES.findall(document):
+        for tuple_text in block.split():
+            lon, lat = tuple_text.decode().split(",")[:2]
+            points.append((lat, lon))
+    return points
+
+
+def six_decimal_text(value):
+    """`value` rounded to six decimals, a half away from zero."""
+    units = abs(value) * 10**6
+    whole = int(units)
+    if units - whole >= Fraction(1, 2):
+        whole += 1
+    return "%s%d.%06d" % ("-" if value < 0 and whole else "", whole // 10**6, whole % 10**6)
+
+
+class CoordinateSystems(CommandLineTestCase):
+    def setUp(self):
+        super().setUp()
+        if CS2CS is None:
+            self.skipTest("PROJ's cs2cs is not installed (proj-bin): nothing to compare the transformations with")
+
+    def assertSameCoordinates(self, written, expected, context):
+        """Each text written is cs2cs's value rounded to six decimals; where
+        that value lies within 10^-9 degrees of a half-point, which the
+        40-bit store of the list's values can move, either neighbour."""
+        self.assertEqual(len(written), len(expected), context)
+        for i, (texts, values) in enumerate(zip(written, expected)):
+            for text, value in zip(texts, values):
+                exact = Fraction(value)
+                units = abs(exact) * 10**6
+                near_half = abs(units - int(units) - Fraction(1, 2)) < Fraction(1, 1000)
+                if near_half:
+                    self.assertLessEqual(abs(Fraction(text) - exact), Fraction(5, 10**7) + Fraction(1, 10**9),
+                                         "%s, point %d" % (context, i + 1))
+                else:
+                    self.assertEqual(text, six_decimal_text(exact), "%s, point %d: %s" % (context, i + 1, value))
+
+    def grid_values(self, system):
+        """The points in `system`, as cs2cs gives them: a tenth of a
+        millimetre for a grid, 10^-9 degrees for a geographic system."""
+        decimals = 9 if system == "EPSG:4258" else 4
+        return cs2cs("EPSG:4326", system, ["%r %r" % p for p in POINTS], decimals)
+
+    def test_points_across_the_country_in_each_system_as_cs2cs_gives_them(self):
+        for system, first, second in SYSTEMS:
+            with self.subTest(system=system):
+                values = self.grid_values(system)
+                for a, b in values:
+                    self.assertTrue(first[0] < float(a) < first[1] and second[0] < float(b) < second[1],
+                                    "%s: %s %s" % (system, a, b))
+                lines = ["%d %s %s" % (i + 1, x, y) for i, (x, y) in enumerate(values)]
+                self.write_file("points.txt", "\n".join(lines) + "\n")
+                expected = cs2cs(system, "EPSG:4326", ["%s %s" % v for v in values], 12)
+                for program in ("dotsmith", "tracesmith"):
+                    done = self.run_program(program, "-q", "-c", system, "-o", "-", "points.txt")
+                    self.assertRan(done, 0)
+                    self.assertSameCoordinates(document_points(done.stdout), expected, "%s %s" % (program, system))
+
+                # The other order with --swap-axes: the same document.
+                swapped = ["%d %s %s" % (i + 1, y, x) for i, (x, y) in enumerate(values)]
+                self.write_file("swapped.txt", "\n".join(swapped) + "\n")
+                plain = self.run_program("dotsmith", "-q", "--crs=" + system, "-o", "-", "points.txt")
+                other = self.run_program("dotsmith", "-q", "--crs=" + system, "--swap-axes", "-o", "-",
+                                         "swapped.txt")
+                self.assertRan(other, 0)
+                self.assertEqual(other.stdout, plain.stdout)
+
+    def test_a_long_list_goes_in_batches_and_keeps_its_order(self):
+        # Over two batches of 512 and a part, with heights (-z), CR LF ends
+        # and a record that goes on on the next line.
+        wgs = [(41.3 + (i % 97) * 0.03, 22.4 + (i % 89) * 0.07) for i in range(1300)]
+        values = cs2cs("EPSG:4326", "EPSG:7801", ["%r %r" % p for p in wgs], 3)
+        lines = []
+        for i, (x, y) in enumerate(values):
+            height = "%+.3f" % ((i - 650) * 1.5)
+            lines.append("%d %s\n %s %s" % (i, x, y, height) if i == 700 else "%d %s %s %s" % (i, x, y, height))
+        self.write_file("long.txt", "\r\n".join(lines) + "\r\n")
+        expected = cs2cs("EPSG:7801", "EPSG:4326", ["%s %s" % v for v in values], 12)
+        done = self.run_program("dotsmith", "-z", "-c", "EPSG:7801", "-o", "-", "long.txt")
+        self.assertRan(done, 0)
+        self.assertSameCoordinates(document_points(done.stdout), expected, "1300 points")
+        self.assertEqual(re.findall(rb"<name>([^<]*)</name>", done.stdout)[-1300:],
+                         [str(i).encode() for i in range(1300)])
+
+    def test_geographic_systems_take_every_form(self):
+        # ETRS89 latitude and longitude in degrees, in degrees and minutes,
+        # and in degrees, minutes and seconds, minus signs included.
+        cases = [
+            ("1", "1 42.6975 23.3241\n2 -41.5 -0.25\n", [("42.6975", "23.3241"), ("-41.5", "-0.25")]),
+            ("2", "1 42 41.85 23 19.446\n2 -41 30 -0 15\n", [("42.6975", "23.3241"), ("-41.5", "-0.25")]),
+            ("3", "1 42 41 51 23 19 26.76\n2 -41 30 0 -0 15 0\n", [("42.6975", "23.3241"), ("-41.5", "-0.25")]),
+        ]
+        for form, text, degrees in cases:
+            with self.subTest(form=form):
+                self.write_file("points.txt", text)
+                expected = cs2cs("EPSG:4258", "EPSG:4326", ["%s %s" % d for d in degrees], 12)
+                done = self.run_program("dotsmith", "-q", "-f", form, "-c", "EPSG:4258", "-o", "-", "points.txt")
+                self.assertRan(done, 0)
+                self.assertSameCoordinates(document_points(done.stdout), expected, "form " + form)
+
+    def test_a_proj_string_and_wkt_name_a_system_as_well(self):
+        values = cs2cs("EPSG:4326", "EPSG:32635", ["42.5 25.5", "43.1 27.9"], 3)
+        self.write_file("points.txt", "".join("%d %s %s\n" % (i, x, y) for i, (x, y) in enumerate(values)))
+        by_code = self.run_program("dotsmith", "-c", "EPSG:32635", "-o", "-", "points.txt")
+        self.assertRan(by_code, 0)
+        wkt = subprocess.run(["projinfo", "-o", "WKT2:2019", "--single-line", "-q", "EPSG:32635"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+        for definition in ("+proj=utm +zone=35 +datum=WGS84", wkt):
+            with self.subTest(definition=definition[:30]):
+                done = self.run_program("dotsmith", "-c", definition, "-o", "-", "points.txt")
+                self.assertRan(done, 0)
+                self.assertEqual(document_points(done.stdout), document_points(by_code.stdout))
+
+
+class DefaultSystem(CommandLineTestCase):
+    def test_wgs84_named_is_the_default_byte_for_byte(self):
+        # Out of range values too: they are read as they are, and warned of
+        # the same way.
+        self.write_file("points.txt", b"1 42.698533 23.320139\r\n2 -33.5 151.25\n3 123.4 23.5\n")
+        for program in ("dotsmith", "tracesmith"):
+            plain = self.run_program(program, "-o", "-", "points.txt")
+            for system in ("EPSG:4326", "epsg:4326"):
+                with self.subTest(program=program, system=system):
+                    named = self.run_program(program, "-c", system, "-o", "-", "points.txt")
+                    self.assertRan(named, plain.returncode, plain.stderr, plain.stdout)
+
+
+def error_line(program, place, what, code, location):
+    return "%s: %s: %s (runtime error %d at %s)\n" % (program, place, what, code, location)
+
+
+class Failures(CommandLineTestCase):
+    def usage_lines(self, program, what):
+        return ("%s: %s\nUsage: %s [OPTION]... LIST...\nTry '%s --help' for more information.\n"
+                % (program, what, program, program))
+
+    def test_a_system_that_cannot_be_used_is_a_usage_error_before_anything_is_opened(self):
+        self.write_file("points.txt", b"1 4730000 320000\n")
+        cases = [
+            (["-c", "EPSG:99999"], "cannot use the coordinate system 'EPSG:99999': crs not found"),
+            (["--crs=no such system"],
+             "cannot use the coordinate system 'no such system': unrecognized format / unknown name"),
+            (["-c", "EPSG:4978"], "cannot use the coordinate system 'EPSG:4978': neither a geographic nor a "
+                                  "projected system: its points are not two values of a map"),
+            (["-f", "2", "-c", "EPSG:7801"],
+             "forms 2 and 3 are angles in degrees, and the values of 'EPSG:7801' are not: use -f 1"),
+            (["-c", "EPSG:32635", "-f3"],
+             "forms 2 and 3 are angles in degrees, and the values of 'EPSG:32635' are not: use -f 1"),
+        ]
+        for arguments, what in cases:
+            with self.subTest(arguments=arguments):
+                # A list that is not there is not even looked for.
+                done = self.run_program("dotsmith", *arguments, "points.txt", "missing.txt")
+                self.assertRan(done, 64, self.usage_lines("dotsmith", what), b"")
+                self.assertEqual(self.names(), ["points.txt"])
+
+    def test_a_point_that_cannot_be_transformed_stops_the_run_at_its_place(self):
+        good = cs2cs("EPSG:4326", "EPSG:3035", ["42.5 25.5"], 3)[0]
+        outside = "1e7 1e8"  # beyond the whole of LAEA Europe's disc
+        what = "the point cannot be transformed from EPSG:3035 to WGS 84: Point outside of projection domain"
+        many = "".join("%d %s %s\n" % (i, good[0], good[1]) for i in range(600))
+        cases = [
+            ("1 %s %s\n\n  2 %s\n" % (good[0], good[1], outside), "3:3", 207, "0001:0015", what),
+            # In the second batch: its place is still its own.
+            (many + "600 %s\n" % outside, "601:1", 207, "0001:0015", what),
+            # The earlier of two failures is the one reported, whichever kind.
+            ("1 %s\n2 %s %s\n3 4x 5\n" % (outside, good[0], good[1]), "1:1", 207, "0001:0015", what),
+            ("1 %s %s\n2 4x 5\n3 %s\n" % (good[0], good[1], outside), "2:3", 106, "0001:0011",
+             '"4x" is not a number'),
+        ]
+        for text, place, code, location, message in cases:
+            with self.subTest(place=place, code=code):
+                self.write_file("points.txt", text)
+                done = self.run_program("dotsmith", "-c", "EPSG:3035", "points.txt")
+                self.assertRan(done, code, error_line("dotsmith", "points.txt:" + place, message, code, location))
+                self.assertEqual(self.names(), ["points.txt"], "no document")
+
+    def test_a_list_that_ends_inside_a_height_names_the_records_place(self):
+        cases = [
+            (["-z"], b"1 42.5 23.25 550.5\n2 42.5 23.25\n", "2:1"),
+            (["-z", "-f", "2"], b"1 42 30 23 15 -3\n  2 42 30 23 15", "2:3"),
+            (["-z", "-c", "EPSG:7801"], b"1 4730000 320000 12.5\n2 4730000 320000\n", "2:1"),
+        ]
+        for arguments, text, place in cases:
+            with self.subTest(arguments=arguments):
+                self.write_file("points.txt", text)
+                done = self.run_program("dotsmith", *arguments, "points.txt")
+                self.assertRan(done, 106, error_line("dotsmith", "points.txt:" + place,
+                                                     "the list ends inside a record", 106, "0001:0014"))
+        # A height that is no number is a bad token like any other.
+        self.write_file("points.txt", b"1 42.5 23.25 12,5\n")
+        done = self.run_program("dotsmith", "-z", "points.txt")
+        self.assertRan(done, 106, error_line("dotsmith", "points.txt:1:14", '"12,5" is not a number', 106,
+                                             "0001:0011"))
+
+
+class Warnings(CommandLineTestCase):
+    def test_a_point_outside_the_systems_area_of_use_is_warned_of_with_its_place(self):
+        if CS2CS is None:
+            self.skipTest("PROJ's cs2cs is not installed (proj-bin): no grid values to write")
+        # Sofia, then Paris, in the Bulgarian grid.
+        values = cs2cs("EPSG:4326", "EPSG:7801", ["42.6977 23.3219", "48.8566 2.3522"], 3)
+        self.write_file("points.txt", "".join("%d %s %s\n" % (i, x, y) for i, (x, y) in enumerate(values)))
+        done = self.run_program("dotsmith", "-c", "EPSG:7801", "points.txt")
+        lat, lon = document_points(self.read_file("points.kml"))[1]
+        self.assertRan(done, 0, "dotsmith: points.txt:2: latitude %s, longitude %s lies outside the area of use "
+                                "of EPSG:7801 (Bulgaria - onshore)\n" % (lat, lon))
+        quiet = self.run_program("dotsmith", "-q", "-c", "EPSG:7801", "-o", "-", "points.txt")
+        self.assertRan(quiet, 0, b"", self.read_file("points.kml"))
+
+    def test_a_list_that_looks_written_in_another_form_is_warned_of_once(self):
+        form2 = b"1 42 41.912 23 19.2083\n2 42 41.9 23 19.2\n"
+        cases = [
+            # (options, list, warning or None)
+            ([], form2, "points.txt:1: 5 numbers on the line, as form 2 writes them: is it -f 2?"),
+            (["-f", "3"], b"\n\n" + form2, "points.txt:3: 5 numbers on the line, as form 2 writes them: is it -f 2?"),
+            (["-f", "2"], b"1 42.5 23.25\r\n2 42.5 23.25\r\n3 42.5 23.25\r\n4 42.5 23.25\r\n",
+             "points.txt:1: 3 numbers on the line, as form 1 writes them: is it -f 1?"),
+            ([], b"1 42.5 23.25 550.5\n2 42.5 23.25 -3\n",
+             "points.txt:1: 4 numbers on the line, as form 1 writes them with heights: is it -f 1 -z?"),
+            (["-z"], b"1 42.5 23.25\n2 42.5 23.25\n3 42.5 23.25\n",
+             "points.txt:1: 3 numbers on the line, as form 1 writes them without heights: is it -f 1 without -z?"),
+            (["-z", "-f", "1"], b"1 42 30 23 15 550\n2 42 30 23 15 550\n",
+             "points.txt:1: 6 numbers on the line, as form 2 writes them: is it -f 2?"),
+            # Nothing to say: the form's own count, counts that differ from
+            # line to line (records over two lines), counts no form writes.
+            ([], b"1 42.5 23.25\n2 42.5 23.25\n", None),
+            (["-z", "-f", "2"], b"1 42 30 23 15 550\n", None),
+            (["-f", "3"], b"1 42 41 54.72\n23 19 12.5\n2 42 41 54.72\n23 19 12.5\n", None),
+            ([], b"1 42.5\n23.25\n", None),
+            (["-f", "2"], b"1 42 41.912 23 19.2083\n2 42 41.9 23 19.2 5 6 7 8\n", None),
+        ]
+        for options, text, warning in cases:
+            with self.subTest(options=options, list=text[:30]):
+                self.write_file("points.txt", text)
+                done = self.run_program("dotsmith", *options, "-o", "-", "points.txt")
+                self.assertEqual(done.stderr.decode().splitlines()[:1],
+                                 ["dotsmith: " + warning] if warning else [])
+                self.assertEqual(done.stderr.decode().count("numbers on the line"), 1 if warning else 0)
+                # The document and the status as without the warning.
+                quiet = self.run_program("dotsmith", "-q", *options, "-o", "-", "points.txt")
+                self.assertEqual((done.returncode, done.stdout), (quiet.returncode, quiet.stdout))
+                self.assertEqual(quiet.stderr.decode().count("numbers on the line"), 0)
