@@ -81,3 +81,5 @@ set(GPX_TEXT [=[a waypoint
 .RB ( wpt )
 per record with the identifier as its name.]=])
 set(GPX_NAME_ALSO [=[]=])
+# What -c says of where the systems come from: the same for both programs.
+include(${CMAKE_CURRENT_SOURCE_DIR}/crs_availability.cmake)

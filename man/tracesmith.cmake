@@ -99,3 +99,5 @@ set(GPX_TEXT [=[one track
 .RB ( trk )
 of one segment with a track point per record.]=])
 set(GPX_NAME_ALSO [=[ and the track's]=])
+# What -c says of where the systems come from: the same for both programs.
+include(${CMAKE_CURRENT_SOURCE_DIR}/crs_availability.cmake)
