@@ -11,6 +11,13 @@ other converters:
   points-<n>-f3-<crlf|lf>.txt   id deg min sec deg min sec (seconds: 2 or 3 decimals)
   points-<n>.csv                name,lat,lon
 
+and the same number of points in the Bulgarian grid (EPSG:7801, northing
+then easting in metres, to the millimetre), drawn over the country's
+rectangle in that grid, for the transformations:
+
+  points-<n>-bgs2005-lf.txt     id northing easting
+  points-<n>-bgs2005.csv        name,northing,easting
+
 Angles are kept as integers in units of their last decimal and the texts are
 built from those integers, so no binary rounding enters the lists. A
 negative angle in parts carries its minus on the degrees, "-0" included.
@@ -23,7 +30,7 @@ import sys
 
 SEED = 20261222
 # Bump when the lists' content changes, so that cached lists are remade.
-FORMAT_VERSION = 1
+FORMAT_VERSION = 2
 
 FORMS = (1, 2, 3)
 LINE_ENDS = {"crlf": "\r\n", "lf": "\n"}
@@ -99,6 +106,28 @@ def form_lines(points, form, rng):
     return lines
 
 
+# The grid's rectangle over Bulgaria in EPSG:7801, in millimetres: the
+# corners of the country's area of use (41.24..44.23 N, 22.36..28.68 E)
+# fall at northings from 4 572 km to 4 904 km and eastings from 237 km to
+# 754 km.
+GRID_SYSTEM = "EPSG:7801"
+GRID_NORTHING_MM = (4_572_000_000, 4_904_000_000)
+GRID_EASTING_MM = (237_000_000, 754_000_000)
+
+
+def grid_list_name(count):
+    return f"points-{count}-bgs2005-lf.txt"
+
+
+def grid_csv_name(count):
+    return f"points-{count}-bgs2005.csv"
+
+
+def make_grid_points(count, rng):
+    """(id, northing mm, easting mm) for each point."""
+    return [(i + 1, rng.randint(*GRID_NORTHING_MM), rng.randint(*GRID_EASTING_MM)) for i in range(count)]
+
+
 def write_atomically(path, text, newline=""):
     temporary = path + ".part"
     with open(temporary, "w", encoding="ascii", newline=newline) as out:
@@ -113,6 +142,7 @@ def make_lists(folder, counts, log=sys.stderr):
         stamp = os.path.join(folder, f"points-{count}.stamp")
         expected = f"{FORMAT_VERSION} {SEED}\n"
         names = [list_name(count, f, e) for f in FORMS for e in LINE_ENDS] + [csv_name(count)]
+        names += [grid_list_name(count), grid_csv_name(count)]
         if (os.path.exists(stamp) and open(stamp).read() == expected
                 and all(os.path.exists(os.path.join(folder, n)) for n in names)):
             continue
@@ -128,6 +158,12 @@ def make_lists(folder, counts, log=sys.stderr):
             f"{pid},{decimal_text(lat, ld)},{decimal_text(lon, nd)}"
             for pid, lat, ld, lon, nd in points]
         write_atomically(os.path.join(folder, csv_name(count)), "\n".join(csv_lines) + "\n")
+        grid = make_grid_points(count, random.Random(f"{SEED}-{count}-grid"))
+        write_atomically(os.path.join(folder, grid_list_name(count)),
+                         "".join(f"{pid} {decimal_text(n, 3)} {decimal_text(e, 3)}\n" for pid, n, e in grid))
+        write_atomically(os.path.join(folder, grid_csv_name(count)),
+                         "name,northing,easting\n"
+                         + "".join(f"{pid},{decimal_text(n, 3)},{decimal_text(e, 3)}\n" for pid, n, e in grid))
         write_atomically(stamp, expected)
 
 
