@@ -22,6 +22,9 @@
 # printed no option lines).
 _coordinate_kml_known_options='f --form N
 o --output DOCUMENT
+c --crs CRS
+- --swap-axes
+z --heights
 q --quiet
 h --help
 - --version'

@@ -10,7 +10,8 @@
 //   and zero is the one all-zero pattern;
 // - the outcome does not depend on how the bytes arrive: the list is read once
 //   in one piece and once in small pieces, and both reads agree to the bit;
-// - asking whether the list is at its end does not move it.
+// - asking whether the list is at its end does not move it;
+// - all of this holds read with heights (one more value per record) too.
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ void checkCanonical(const numbers::SixByteReal& v) {
     }
 }
 
-Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece) {
+Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece, bool heights) {
     Outcome out;
     source::SourceReader reader;
     reader.openSupplier(std::make_unique<MemorySupplier>(data, size, piece));
@@ -107,9 +108,11 @@ Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece) {
             const bool atEnd = reader.atEndOfRecords();
             if (reader.atEndOfRecords() != atEnd) violated("the end test moves the list");
             if (atEnd) break;
-            const numbers::SourceRecord r = reader.readRecord(kForm);
+            const numbers::SourceRecord r = reader.readRecord(kForm, heights);
             checkCanonical(r.lat);
             checkCanonical(r.lon);
+            checkCanonical(r.height);
+            if (!heights && !r.height.isZero()) violated("a record read without heights has a height");
             out.records.push_back(r);
             if (out.records.size() > size) violated("more records than bytes");
         }
@@ -128,7 +131,7 @@ Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece) {
 }
 
 bool sameRecord(const numbers::SourceRecord& a, const numbers::SourceRecord& b) {
-    return a.id == b.id && a.lat == b.lat && a.lon == b.lon;
+    return a.id == b.id && a.lat == b.lat && a.lon == b.lon && a.height == b.height;
 }
 
 }  // namespace
@@ -139,17 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::size_t kSmallPieces[] = {1, 2, 3, 5, 8, 13};
     const std::size_t small = kSmallPieces[size % std::size(kSmallPieces)];
 
-    const Outcome whole = readAll(data, size, size + 1);
-    const Outcome pieces = readAll(data, size, small);
+    for (const bool heights : {false, true}) {
+        const Outcome whole = readAll(data, size, size + 1, heights);
+        const Outcome pieces = readAll(data, size, small, heights);
 
-    if (whole.records.size() != pieces.records.size())
-        violated("the record count depends on how the bytes arrive");
-    for (std::size_t i = 0; i < whole.records.size(); ++i)
-        if (!sameRecord(whole.records[i], pieces.records[i]))
-            violated("a record depends on how the bytes arrive");
-    if (whole.error.has_value() != pieces.error.has_value() ||
-        (whole.error && (whole.error->code != pieces.error->code ||
-                         whole.error->site != pieces.error->site)))
-        violated("the outcome depends on how the bytes arrive");
+        if (whole.records.size() != pieces.records.size())
+            violated("the record count depends on how the bytes arrive");
+        for (std::size_t i = 0; i < whole.records.size(); ++i)
+            if (!sameRecord(whole.records[i], pieces.records[i]))
+                violated("a record depends on how the bytes arrive");
+        if (whole.error.has_value() != pieces.error.has_value() ||
+            (whole.error && (whole.error->code != pieces.error->code ||
+                             whole.error->site != pieces.error->site)))
+            violated("the outcome depends on how the bytes arrive");
+    }
     return 0;
 }

@@ -42,11 +42,15 @@ public:
         return peek() < 0;
     }
 
-    // Reads one record in the given form and skips the rest of its line;
-    // with `heights`, one more value after the angles: the height, read by
-    // the same rules as an angle's token. A missing token (end of data
-    // inside the record) stops with 106.
-    numbers::SourceRecord readRecord(AngleForm form, bool heights = false);
+    // Reads one record in the given form and skips the rest of its line.
+    // A missing token (end of data inside the record) stops with 106.
+    numbers::SourceRecord readRecord(AngleForm form);
+    // The same with one more value after the angles: the height, read by
+    // the same rules as an angle's token.
+    numbers::SourceRecord readRecordWithHeight(AngleForm form);
+    numbers::SourceRecord readRecord(AngleForm form, bool heights) {
+        return heights ? readRecordWithHeight(form) : readRecord(form);
+    }
 
     void close();
 
