@@ -113,7 +113,7 @@ TEST_F(CountTest, EveryRefreshDrawsTheCurrentCount) {
     int draws = countedDevice_.draws();
     int checked = 0;
     for (std::int32_t count = 1; count <= 2000; ++count) {
-        count_.converted(count, numbers::SourceRecord{});
+        count_.converted(count, numbers::SourceRecord{}, 1);
         if (countedDevice_.draws() == draws) continue;
         draws = countedDevice_.draws();
         ++checked;
@@ -151,7 +151,7 @@ TEST(CountGone, LeavesItsLastCountAndIsAskedNoMore) {
     {
         dialogue::CountOnConsole count(console, kLabel);
         count.started();
-        for (std::int32_t records = 1; records <= 42; ++records) count.converted(records, numbers::SourceRecord{});
+        for (std::int32_t records = 1; records <= 42; ++records) count.converted(records, numbers::SourceRecord{}, 1);
     }
     // Neither looked at nor drawn while it lasted, the last count is on the
     // screen all the same; and after it, the cursor stays where writes left it.
