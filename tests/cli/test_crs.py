@@ -10,9 +10,27 @@ import shutil
 import subprocess
 from fractions import Fraction
 
-from support import CommandLineTestCase
+from support import CommandLineTestCase, plain_environment, program_path
 
 CS2CS = shutil.which("cs2cs")
+NO_PROJ = "this build has no coordinate systems (PROJ)"
+_proj_built = None
+
+
+def proj_built():
+    """Whether the programs were built with PROJ: a build without it refuses
+    every system with NO_PROJ."""
+    global _proj_built
+    if _proj_built is None:
+        done = subprocess.run([program_path("dotsmith"), "-c", "EPSG:4258", "-o", "-", "-"], input=b"",
+                              capture_output=True, env=plain_environment(), timeout=30)
+        _proj_built = NO_PROJ.encode() not in done.stderr
+    return _proj_built
+
+
+def skip_without_proj(test):
+    if not proj_built():
+        test.skipTest("the programs are built without PROJ (WITH_PROJ=OFF)")
 
 # The usual systems, with where their first and second values lie for the
 # country, which shows the axis order the manual's table gives: EPSG:7801
@@ -69,6 +87,7 @@ def six_decimal_text(value):
 class CoordinateSystems(CommandLineTestCase):
     def setUp(self):
         super().setUp()
+        skip_without_proj(self)
         if CS2CS is None:
             self.skipTest("PROJ's cs2cs is not installed (proj-bin): nothing to compare the transformations with")
 
@@ -167,6 +186,7 @@ class CoordinateSystems(CommandLineTestCase):
 
 class DefaultSystem(CommandLineTestCase):
     def test_wgs84_named_is_the_default_byte_for_byte(self):
+        skip_without_proj(self)
         # Out of range values too: they are read as they are, and warned of
         # the same way.
         self.write_file("points.txt", b"1 42.698533 23.320139\r\n2 -33.5 151.25\n3 123.4 23.5\n")
@@ -187,7 +207,18 @@ class Failures(CommandLineTestCase):
         return ("%s: %s\nUsage: %s [OPTION]... LIST...\nTry '%s --help' for more information.\n"
                 % (program, what, program, program))
 
+    def test_a_build_without_proj_refuses_every_system_and_says_so(self):
+        if proj_built():
+            self.skipTest("the programs are built with PROJ: nothing is refused for want of it")
+        self.write_file("points.txt", b"1 42.5 23.25\n")
+        for system in ("EPSG:7801", "EPSG:4326"):
+            done = self.run_program("dotsmith", "-c", system, "points.txt")
+            self.assertRan(done, 64, self.usage_lines(
+                "dotsmith", "cannot use the coordinate system '%s': %s" % (system, NO_PROJ)), b"")
+            self.assertEqual(self.names(), ["points.txt"])
+
     def test_a_system_that_cannot_be_used_is_a_usage_error_before_anything_is_opened(self):
+        skip_without_proj(self)
         self.write_file("points.txt", b"1 4730000 320000\n")
         cases = [
             (["-c", "EPSG:99999"], "cannot use the coordinate system 'EPSG:99999': crs not found"),
@@ -208,6 +239,9 @@ class Failures(CommandLineTestCase):
                 self.assertEqual(self.names(), ["points.txt"])
 
     def test_a_point_that_cannot_be_transformed_stops_the_run_at_its_place(self):
+        skip_without_proj(self)
+        if CS2CS is None:
+            self.skipTest("PROJ's cs2cs is not installed (proj-bin): no grid values to write")
         good = cs2cs("EPSG:4326", "EPSG:3035", ["42.5 25.5"], 3)[0]
         outside = "1e7 1e8"  # beyond the whole of LAEA Europe's disc
         what = "the point cannot be transformed from EPSG:3035 to WGS 84: Point outside of projection domain"
@@ -232,8 +266,9 @@ class Failures(CommandLineTestCase):
         cases = [
             (["-z"], b"1 42.5 23.25 550.5\n2 42.5 23.25\n", "2:1"),
             (["-z", "-f", "2"], b"1 42 30 23 15 -3\n  2 42 30 23 15", "2:3"),
-            (["-z", "-c", "EPSG:7801"], b"1 4730000 320000 12.5\n2 4730000 320000\n", "2:1"),
         ]
+        if proj_built():
+            cases.append((["-z", "-c", "EPSG:7801"], b"1 4730000 320000 12.5\n2 4730000 320000\n", "2:1"))
         for arguments, text, place in cases:
             with self.subTest(arguments=arguments):
                 self.write_file("points.txt", text)
@@ -249,6 +284,7 @@ class Failures(CommandLineTestCase):
 
 class Warnings(CommandLineTestCase):
     def test_a_point_outside_the_systems_area_of_use_is_warned_of_with_its_place(self):
+        skip_without_proj(self)
         if CS2CS is None:
             self.skipTest("PROJ's cs2cs is not installed (proj-bin): no grid values to write")
         # Sofia, then Paris, in the Bulgarian grid.
