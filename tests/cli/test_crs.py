@@ -198,6 +198,22 @@ class DefaultSystem(CommandLineTestCase):
                     self.assertRan(named, plain.returncode, plain.stderr, plain.stdout)
 
 
+    def test_the_default_reads_longitude_first_with_swap_axes_and_a_height_with_z(self):
+        # No system named, no PROJ needed: the values only change places,
+        # and a height after them is read and leaves the coordinates alone.
+        self.write_file("latlon.txt", b"1 42.698533 23.320139\n2 -33.8675 151.2070833\n")
+        self.write_file("lonlat.txt", b"1 23.320139 42.698533\n2 151.2070833 -33.8675\n")
+        self.write_file("heights.txt", b"1 42.698533 23.320139 550.25\n2 -33.8675 151.2070833 -3\n")
+        for program in ("dotsmith", "tracesmith"):
+            with self.subTest(program=program):
+                plain = self.run_program(program, "-o", "-", "latlon.txt")
+                swapped = self.run_program(program, "--swap-axes", "-o", "-", "lonlat.txt")
+                self.assertRan(swapped, 0, b"", plain.stdout)
+                heights = self.run_program(program, "-z", "-o", "-", "heights.txt")
+                self.assertRan(heights, 0)
+                self.assertEqual(document_points(heights.stdout), document_points(plain.stdout))
+
+
 def error_line(program, place, what, code, location):
     return "%s: %s: %s (runtime error %d at %s)\n" % (program, place, what, code, location)
 
