@@ -243,7 +243,8 @@ TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
                                        source::AngleForm::DegreesMinutesSeconds};
     const char* const angles[] = {"42.698533 23.320139", "42 41.912 -23 19.2083", "-42 41 54.72 23 19 12.5"};
     source::SourceReader whole, byByte, cut;
-    for (int i = 0; i < 600'000; ++i) {
+    const long cases = testing_support::randomCases(6'000, 600'000);
+    for (long i = 0; i < cases; ++i) {
         const int f = int(random() % 3);
         const std::string head = "7 " + std::string(angles[f]) + (random() % 16 == 0 ? "\n" : " ");
         // Now and then no height at all: the list ends inside the record.
