@@ -67,9 +67,10 @@ void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_
     std::string_view area = area_->name;
     area = area.substr(0, std::min({area.find(". "), area.find(':'), area.find(';'), area.size()}));
     if (area.ends_with('.')) area.remove_suffix(1);
-    say(formatted(tr("%s: latitude %s, longitude %s lies outside the area of use of %s (%s)"),
-                  run::placeText(placeName(listName_), line, 0).c_str(), sixDecimals(record.lat).c_str(),
-                  sixDecimals(record.lon).c_str(), systemName_.c_str(), std::string(area).c_str()));
+    say(run::placeText(placeName(listName_), line, 0),
+        formatted(tr("latitude %s, longitude %s lies outside the area of use of %s (%s)"),
+                  fixedText(record.lat, 6).c_str(), fixedText(record.lon, 6).c_str(), systemName_.c_str(),
+                  std::string(area).c_str()));
 }
 
 namespace {
@@ -102,15 +103,15 @@ void ListWarnings::firstLines(const source::SourceReader::FirstLines& lines, sou
             if (numbersPerRecord(other, withHeights) != count) continue;
             const std::string place = run::placeText(placeName(listName_), lines.firstLine, 0);
             if (withHeights == heights) {
-                say(formatted(tr("%s: %d numbers on the line, as form %d writes them: is it -f %d?"), place.c_str(),
-                              count, other, other));
+                say(place, formatted(tr("%d numbers on the line, as form %d writes them: is it -f %d?"), count,
+                                     other, other));
             } else if (withHeights) {
-                say(formatted(tr("%s: %d numbers on the line, as form %d writes them with heights: is it -f %d -z?"),
-                              place.c_str(), count, other, other));
+                say(place, formatted(tr("%d numbers on the line, as form %d writes them with heights: is it -f %d -z?"),
+                                     count, other, other));
             } else {
-                say(formatted(tr("%s: %d numbers on the line, as form %d writes them without heights: is it -f %d "
-                                 "without -z?"),
-                              place.c_str(), count, other, other));
+                say(place, formatted(tr("%d numbers on the line, as form %d writes them without heights: is it -f %d "
+                                        "without -z?"),
+                                     count, other, other));
             }
             return;
         }

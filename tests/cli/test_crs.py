@@ -215,7 +215,8 @@ class DefaultSystem(CommandLineTestCase):
 
 
 def error_line(program, place, what, code, location):
-    return "%s: %s: %s (runtime error %d at %s)\n" % (program, place, what, code, location)
+    """The error line, its place first as a compiler writes it."""
+    return "%s: %s: %s (runtime error %d at %s)\n" % (place, program, what, code, location)
 
 
 class Failures(CommandLineTestCase):
@@ -308,7 +309,7 @@ class Warnings(CommandLineTestCase):
         self.write_file("points.txt", "".join("%d %s %s\n" % (i, x, y) for i, (x, y) in enumerate(values)))
         done = self.run_program("dotsmith", "-c", "EPSG:7801", "points.txt")
         lat, lon = document_points(self.read_file("points.kml"))[1]
-        self.assertRan(done, 0, "dotsmith: points.txt:2: latitude %s, longitude %s lies outside the area of use "
+        self.assertRan(done, 0, "points.txt:2: dotsmith: latitude %s, longitude %s lies outside the area of use "
                                 "of EPSG:7801 (Bulgaria - onshore)\n" % (lat, lon))
         quiet = self.run_program("dotsmith", "-q", "-c", "EPSG:7801", "-o", "-", "points.txt")
         self.assertRan(quiet, 0, b"", self.read_file("points.kml"))
@@ -339,8 +340,9 @@ class Warnings(CommandLineTestCase):
             with self.subTest(options=options, list=text[:30]):
                 self.write_file("points.txt", text)
                 done = self.run_program("dotsmith", *options, "-o", "-", "points.txt")
-                self.assertEqual(done.stderr.decode().splitlines()[:1],
-                                 ["dotsmith: " + warning] if warning else [])
+                # The place first, then the program, as on an error line.
+                expected = [warning.replace(": ", ": dotsmith: ", 1)] if warning else []
+                self.assertEqual(done.stderr.decode().splitlines()[:1], expected)
                 self.assertEqual(done.stderr.decode().count("numbers on the line"), 1 if warning else 0)
                 # The document and the status as without the warning.
                 quiet = self.run_program("dotsmith", "-q", *options, "-o", "-", "points.txt")
