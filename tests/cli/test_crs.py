@@ -10,6 +10,7 @@ import shutil
 import subprocess
 from fractions import Fraction
 
+import formats
 from support import CommandLineTestCase, plain_environment, program_path
 
 CS2CS = shutil.which("cs2cs")
@@ -212,6 +213,37 @@ class DefaultSystem(CommandLineTestCase):
                 heights = self.run_program(program, "-z", "-o", "-", "heights.txt")
                 self.assertRan(heights, 0)
                 self.assertEqual(document_points(heights.stdout), document_points(plain.stdout))
+
+
+class HeightsInDocuments(CommandLineTestCase):
+    def test_heights_read_with_z_reach_each_document_valid_by_its_schema(self):
+        folder = formats.schema_folder()
+        if folder is None:
+            self.skipTest("the published schemas are not in shared/schemas beside the clone")
+        # Signs and decimals, whole metres and a millimetre; in degrees and,
+        # where PROJ is built, in the Bulgarian grid, heights unchanged.
+        cases = [([], "1 42.698533 23.320139 550.25\n2 -33.8675 151.2070833 -3.5\n3 42.5 23.25 0.001\n")]
+        if proj_built():
+            cases.append((["-c", "EPSG:7801"],
+                          "1 4730000 320000 550.25\n2 4700000 500000 -3.5\n3 4650000 400000 0.001\n"))
+        heights = ["550.250000", "-3.500000", "0.001000"]
+        for options, text in cases:
+            self.write_file("points.txt", text)
+            for program, schema in (("dotsmith", "kml21"), ("tracesmith", "kml22")):
+                with self.subTest(options=options, program=program):
+                    done = self.run_program(program, "-q", "-z", *options, "points.txt")
+                    self.assertRan(done, 0)
+                    self.assertEqual(formats.schema_problems(self.path("points.kml"), schema), "")
+                    document = self.read_file("points.kml")
+                    triples = re.findall(rb"(-?\d+\.\d{6}),(-?\d+\.\d{6}),(-?\d+\.\d{6})", document)
+                    self.assertEqual([h.decode() for _, _, h in triples], heights)
+                    self.assertIn(b"<altitudeMode>absolute</altitudeMode>", document)
+                    # The same points without -z: the same longitudes and
+                    # latitudes.
+                    plain = "".join(" ".join(line.split()[:3]) + "\n" for line in text.splitlines())
+                    self.write_file("plain.txt", plain)
+                    self.assertRan(self.run_program(program, "-q", *options, "plain.txt"), 0)
+                    self.assertEqual(document_points(self.read_file("plain.kml")), document_points(document))
 
 
 def error_line(program, place, what, code, location):
