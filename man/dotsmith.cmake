@@ -23,7 +23,9 @@ set(DOCUMENT_NUMBERS [=[
 Numbers are decimal degrees with six decimals, the held value rounded half
 away from zero; a negative value that rounds to zero keeps its sign
 .RB ( \-0.000000 ).
-Longitude comes first; the altitude is always 0.
+Longitude comes first; the altitude is 0, or with
+.B \-z
+the record's height.
 No text of the list other than its numbers reaches the document.]=])
 
 # The document written for the records 7 and 8 of the DOCUMENT section.

@@ -24,7 +24,9 @@ Each vertex is a line of its own, longitude first, then latitude, in decimal
 degrees with six decimals (the held value rounded half away from zero; a
 negative value that rounds to zero keeps its sign,
 .BR \-0.000000 ),
-and no altitude.
+and no altitude unless
+.B \-z
+gives the heights, which then follow as a third value.
 The identifiers are read, so each must still be a valid integer, but they
 are not written; the placemark has no name and the document no style
 unless
