@@ -1,8 +1,11 @@
 #include "command_line/command_line.h"
 
+#include "os/files.h"
+
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "documents/kmz_packing.h"
@@ -268,7 +271,7 @@ DocumentFormat formatFor(const ConversionRequest& request, std::string_view docu
 
 std::string documentNameFor(std::string_view listName, DocumentFormat format) {
     if (listName == kStandardStream) return std::string(kStandardStream);
-    const std::size_t slash = listName.rfind('/');
+    const std::size_t slash = listName.find_last_of(os::kFolderSeparators);
     const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = listName.rfind('.');
     const bool hasExtension = dot != std::string_view::npos && dot > fileStart;

@@ -1,15 +1,11 @@
 #include "command_line/command_line_mode.h"
 
-#include <cerrno>
-#include <csignal>
 #include <memory>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -26,8 +22,11 @@
 #include "documents/kmz_packing.h"
 #include "documents/text_output.h"
 #include "errors/run_error.h"
+#include "os/files.h"
+#include "os/program_file.h"
 #include "os/standard_streams.h"
 #include "os/stop.h"
+#include "os/system_errors.h"
 #include "os/write_all.h"
 #include "run/convert_list.h"
 #include "run/document_is_list.h"
@@ -56,31 +55,13 @@ void stopIfAsked() {
     if (os::stopNoted() != os::Stop::None) throw errors::Stopped();
 }
 
-extern "C" void onStopSignal(int) { os::noteStop(os::Stop::End); }
-
-// A signal ignored when the program started (a job started in the background
-// by a shell without job control) stays ignored, as the shell meant.
-void catchStops() {
-    os::openWake();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction found{};
-        sigaction(signal, nullptr, &found);
-        if (found.sa_handler == SIG_IGN) continue;
-        struct sigaction action{};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 // --- one list --------------------------------------------------------------
 
 // The list's size when it is a file, for the share read; 0 when unknown.
 std::uint64_t listSize(const std::string& name) {
-    struct stat st{};
-    const int found = name == kStandardStream ? fstat(STDIN_FILENO, &st) : stat(name.c_str(), &st);
-    return found == 0 && S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
+    os::FileFacts facts;
+    const int error = name == kStandardStream ? os::factsOf(os::kStandardInput, facts) : os::factsOfName(name, true, facts);
+    return error == 0 && facts.kind == os::FileKind::Regular ? facts.size : 0;
 }
 
 // After each record: the progress line, the warnings, and a stop asked for.
@@ -164,13 +145,13 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
     try {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
-        if (listName.empty()) errors::failSystem(ENOENT, nullptr, FailSite::SourceOpen);
+        if (listName.empty()) errors::failSystem(os::kErrorNotFound, nullptr, FailSite::SourceOpen);
         // A descriptor the program was not given is not there, whatever the
         // program itself opened under its number since.
-        if (planned.listMissing) errors::failSystem(ENOENT, listName.c_str(), FailSite::SourceOpen);
+        if (planned.listMissing) errors::failSystem(os::kErrorNotFound, listName.c_str(), FailSite::SourceOpen);
         list.open(planned.listIsStandardInput ? std::string() : listName, &waiting);
-        if (documentName.empty()) errors::failSystem(ENOENT, nullptr, FailSite::ResultCreate);
-        if (planned.documentMissing) errors::failSystem(ENOENT, documentName.c_str(), FailSite::ResultCreate);
+        if (documentName.empty()) errors::failSystem(os::kErrorNotFound, nullptr, FailSite::ResultCreate);
+        if (planned.documentMissing) errors::failSystem(os::kErrorNotFound, documentName.c_str(), FailSite::ResultCreate);
         const std::string outputName = documentName == kStandardStream ? std::string() : documentName;
         run::refuseDocumentThatIsList(list, outputName);
 
@@ -208,7 +189,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
 // Help and version go to standard output; a failure to write them is the
 // system's error number, as for a document.
 int writeStandardOutput(const run::Program& program, const std::string& text) {
-    const int error = os::writeAll(STDOUT_FILENO, text.data(), text.size());
+    const int error = os::writeAll(os::kStandardOutput, text.data(), text.size());
     if (error == 0) return 0;
     const errors::RunError failure{errors::systemErrorCode(error, nullptr), FailSite::ResultWrite, error};
     os::writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");
@@ -261,8 +242,12 @@ int convertAll(const Batch& batch) {
 
 int runCommandLine(int argc, char** argv, const run::Program& program) {
     setUpMessages();
-    const Command command =
-        parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), std::size_t(argc > 0 ? argc - 1 : 0)));
+    // The arguments as typed: on Windows read in UTF-16, whatever the code
+    // page, and handed on as UTF-8.
+    const std::vector<std::string> arguments = os::programArguments(argc, argv);
+    std::vector<const char*> given;
+    for (std::size_t i = 1; i < arguments.size(); ++i) given.push_back(arguments[i].c_str());
+    const Command command = parseCommandLine(std::span<const char* const>(given.data(), given.size()));
 
     if (const auto* usage = std::get_if<UsageError>(&command)) {
         os::writeStandardError(usageErrorText(program, *usage));
@@ -316,8 +301,8 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     // program silently by SIGPIPE, as it ends the system's own tools in a
     // pipe (`dotsmith -o - big.txt | head`); where SIGPIPE was ignored at
     // start, the write fails with EPIPE and is reported.
-    std::signal(SIGXFSZ, SIG_IGN);
-    catchStops();
+    os::ignoreFileSizeSignal();
+    os::catchEndingStops();
     return convertAll(Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted()});
 }
 

@@ -1,10 +1,10 @@
 #include "command_line/error_line.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "command_line/command_line.h"
 #include "command_line/messages.h"
+#include "os/system_errors.h"
 #include "run/list_place.h"
 
 namespace command_line {
@@ -17,17 +17,7 @@ bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 // What the system says about an error number in the user's language; for a
 // failure whose number was not kept, the number its code stands for.
 std::string systemMessage(int systemError, int code) {
-    if (systemError == 0) {
-        switch (code) {
-        case 2:
-        case 3: systemError = ENOENT; break;
-        case 4: systemError = EMFILE; break;
-        case 5: systemError = EACCES; break;
-        case errors::kShortWrite: systemError = ENOSPC; break;
-        default: systemError = code; break;
-        }
-    }
-    return std::strerror(systemError);
+    return os::systemErrorText(systemError != 0 ? systemError : os::errorBehindCode(code));
 }
 
 std::string whatWentWrong(const errors::RunError& error, const FailureDetail& detail) {

@@ -1,7 +1,9 @@
 #pragma once
 // The messages of the command-line mode (usage, help, errors, warnings,
 // progress) in English, translated through the system's message catalogues
-// under the user's locale. The dialogue's own texts never pass through here.
+// under the user's locale where the build has them (messages_catalogues.cpp;
+// messages_english.cpp where it has none). The dialogue's own texts never
+// pass through here.
 
 #include <cstdarg>
 #include <string>

@@ -1,11 +1,10 @@
 #include "command_line/progress_line.h"
 
-#include <ctime>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "command_line/error_line.h"
 #include "command_line/messages.h"
+#include "os/descriptor.h"
+#include "os/program_file.h"
 #include "os/standard_streams.h"
 
 namespace command_line {
@@ -26,21 +25,16 @@ constexpr std::string_view kClearLine = "\r\x1b[K";
 
 }  // namespace
 
-bool progressWanted() { return isatty(STDERR_FILENO) == 1; }
+bool progressWanted() { return os::isTerminal(os::kStandardError); }
 
-std::int64_t monotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+std::int64_t monotonicNanoseconds() { return os::monotonicNanoseconds(); }
 
 ProgressLine::ProgressLine(bool shown, std::string_view program, std::string_view listName, std::uint64_t listSize,
                            Clock clock)
     : shown_(shown), clock_(clock), listSize_(listSize) {
     if (!shown_) return;
     prefix_ = std::string(program) + ": " + placeName(listName);
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) width_ = size.ws_col;
+    if (const int columns = os::terminalColumns(os::kStandardError); columns > 1) width_ = std::size_t(columns);
     lastDraw_ = clock_();
 }
 

@@ -2,6 +2,7 @@
 // The device under the console: the controlling terminal in the programs,
 // a scripted one in tests. The console's rules are written once, above it.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,14 @@ public:
     virtual int inputDescriptor() const { return -1; }
     // The character set of the keys and of what is shown.
     virtual const Charset& charset() const { return Charset::utf8(); }
+    // True when `fd` is this same console (standard input or output left on
+    // the console's own window).
+    virtual bool isThisTerminal(int) const { return false; }
 };
+
+// The device of the platform the program runs on: the controlling terminal
+// on POSIX (console/posix/), the console window on Windows
+// (console/windows/); nullptr when the process has none.
+std::unique_ptr<ConsoleDevice> openPlatformConsole();
 
 }  // namespace console

@@ -1,15 +1,12 @@
 #include "dialogue/conversion_run.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
-#include "console/terminal_device.h"
+#include "console/console_device.h"
 #include "dialogue/console_streams.h"
 #include "dialogue/console_waiting.h"
 #include "dialogue/count_on_console.h"
@@ -63,7 +60,7 @@ AngleForm askForm(console::Console& console) {
 // A name that lost characters past the line's limit is some other name,
 // maybe of a file that exists: it is never opened.
 void refuseCutName(const console::Console& console, FailSite site) {
-    if (console.lastLineCut()) errors::failSystem(ENAMETOOLONG, nullptr, site);
+    if (console.lastLineCut()) errors::fail(errors::kNameTooLong, site);
 }
 
 // The whole dialogue and conversion; every failure leaves it as an exception.
@@ -200,29 +197,24 @@ bool terminalPlacesItsCursor() {
 void runDialogue(const run::Program& program) {
     // A result on a closed pipe or past the file size limit must fail as a
     // write with its error number, not end the program by a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    os::ignoreBrokenPipeSignal();
+    os::ignoreFileSizeSignal();
 
     if (!terminalPlacesItsCursor())
         cannotShowTheConsole(program.name, "and this one (TERM=dumb) cannot move its cursor");
     int code;
     {
-        const std::unique_ptr<console::TerminalDevice> device =
-            console::TerminalDevice::forControllingTerminal();
+        const std::unique_ptr<console::ConsoleDevice> device = console::openPlatformConsole();
         if (!device) cannotShowTheConsole(program.name, "and it has none");
-        const ConsoleStreams streams{device->isThisTerminal(STDIN_FILENO),
-                                     device->isThisTerminal(STDOUT_FILENO)};
+        const ConsoleStreams streams{device->isThisTerminal(os::kStandardInput),
+                                     device->isThisTerminal(os::kStandardOutput)};
         console::Console console(*device, programTitle(device->charset()));
         code = runConversion(console, program.document, program.countLabel, streams, true);
         // The run is over and the window gone. A hang-up or SIGTERM that
         // arrives now (a closed terminal sends its hang-up late) has nothing
         // left to end, and must not kill the program once the device has put
         // the signals' former actions back.
-        sigset_t ending;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGHUP);
-        sigaddset(&ending, SIGTERM);
-        sigprocmask(SIG_BLOCK, &ending, nullptr);
+        os::holdEndingSignals();
     }
     // Straight out: nothing but the result's own path ever wrote to standard
     // output, so there is nothing buffered to flush.

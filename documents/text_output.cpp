@@ -1,14 +1,13 @@
 #include "documents/text_output.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "errors/run_error.h"
 #include "os/descriptor.h"
 #include "os/file_names.h"
+#include "os/files.h"
+#include "os/standard_streams.h"
+#include "os/system_errors.h"
 #include "os/waiting.h"
 #include "os/write_all.h"
 
@@ -24,23 +23,21 @@ class FileSink final : public ByteSink {
 public:
     FileSink(int fd, bool ownsFd, const std::string& name, os::Waiting* waiting)
         : fd_(fd), ownsFd_(ownsFd), name_(name), waiting_(waiting) {
-        struct stat st{};
-        if (fstat(fd_, &st) != 0) {
-            const int error = errno;
+        os::FileFacts facts;
+        if (const int error = os::factsOf(fd_, facts); error != 0) {
             release();
             errors::failSystem(error, nullptr, FailSite::ResultCreate);
         }
-        characterDevice_ = S_ISCHR(st.st_mode);
+        characterDevice_ = facts.kind == os::FileKind::CharacterDevice;
         // A person reads a terminal as the bytes come; any other device
         // (the null device, a printer) takes whole batches as a file does.
         terminal_ = characterDevice_ && os::isTerminal(fd_);
-        pipe_ = waiting_ != nullptr && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+        pipe_ = waiting_ != nullptr && facts.kind == os::FileKind::Pipe;
         // Bytes written over later go where they were first put, which a
         // file opened for appending would not do.
-        const int flags = fcntl(fd_, F_GETFL);
-        if (S_ISREG(st.st_mode) && flags != -1 && (flags & O_APPEND) == 0) {
-            const off_t start = lseek(fd_, 0, SEEK_CUR);
-            if (start >= 0) start_ = start;
+        if (facts.kind == os::FileKind::Regular) {
+            std::uint64_t start = 0;
+            if (os::writtenFrom(fd_, start)) start_ = std::int64_t(start);
         }
     }
 
@@ -55,7 +52,7 @@ public:
             // the last writes have (os::Waiting::finish): the piece stays
             // cut, nothing after it goes out, and what stops the run is the
             // reason it ends with, not this.
-            if (error == EAGAIN) {
+            if (error == os::kErrorWouldWait) {
                 cut_ = true;
                 return;
             }
@@ -68,10 +65,10 @@ public:
         // A disk file that took fewer bytes than given: a full disk, a file
         // at its size limit or a spent quota. A device reports its own
         // reason, even when that reason is "no space".
-        if (!characterDevice_ && isNoRoom(error)) {
+        if (!characterDevice_ && os::isNoRoom(error)) {
             error = writeOnBlockByBlock(data, size, written);
             if (error == 0) return;
-            if (isNoRoom(error)) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, error};
+            if (os::isNoRoom(error)) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, error};
         }
         errors::failSystem(error, nullptr, FailSite::ResultWrite);
     }
@@ -82,36 +79,24 @@ public:
     bool rewritable() const override { return start_ >= 0; }
 
     void rewrite(std::uint64_t offset, const char* data, std::size_t size) override {
-        off_t at = start_ + off_t(offset);
-        while (size != 0) {
-            const ssize_t done = pwrite(fd_, data, size, at);
-            if (done < 0) {
-                if (errno == EINTR) continue;
-                errors::failSystem(errno, nullptr, FailSite::ResultWrite);
-            }
-            data += done;
-            size -= std::size_t(done);
-            at += done;
-        }
+        if (const int error = os::writeAt(fd_, std::uint64_t(start_) + offset, data, size))
+            errors::failSystem(error, nullptr, FailSite::ResultWrite);
     }
 
     // Nothing to tell of a failure here: the run is already failing.
     void takeBack() override {
-        if (start_ >= 0 && fd_ >= 0) (void)ftruncate(fd_, start_);
+        if (start_ >= 0 && fd_ >= 0) os::cutAt(fd_, std::uint64_t(start_));
     }
 
     void close() override {
         if (!ownsFd_) return;
         const int fd = fd_;
         fd_ = -1;
-        // An interrupted close has still released the descriptor on this
-        // system; calling it again could close someone else's.
-        if (::close(fd) != 0 && errno != EINTR)
-            errors::failSystem(errno, name_.c_str(), FailSite::ResultClose);
+        if (const int error = os::closeFile(fd); error != 0)
+            errors::failSystem(error, name_.c_str(), FailSite::ResultClose);
     }
 
 private:
-    static bool isNoRoom(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
 
     // After a large write came up short for want of room: the rest as a
     // writer of single blocks sends it, first what is left of the block the
@@ -131,7 +116,7 @@ private:
     }
 
     void release() {
-        if (ownsFd_ && fd_ >= 0) ::close(fd_);
+        if (ownsFd_ && fd_ >= 0) os::closeFile(fd_);
         fd_ = -1;
     }
 
@@ -141,14 +126,14 @@ private:
     bool terminal_ = false;
     bool pipe_ = false;
     bool cut_ = false;  // a stopping run gave up on a stalled reader
-    off_t start_ = -1;  // where the first byte went, in a file that can be written over
+    std::int64_t start_ = -1;  // where the first byte went, in a file that can be written over
     std::string name_;
     os::Waiting* waiting_;
 };
 
 bool isFifo(const std::string& name) {
-    struct stat st{};
-    return stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    os::FileFacts facts;
+    return os::factsOfName(name, true, facts) == 0 && facts.kind == os::FileKind::Pipe;
 }
 
 // How often the open of a FIFO is tried again while no process reads it:
@@ -158,23 +143,17 @@ constexpr int kReaderLookMs = 50;
 
 // Opens the named result for writing. A FIFO would block the open until a
 // reader comes, deaf to everything; with `waiting` it is opened without
-// blocking, which fails (ENXIO) while nobody reads it, and is tried again.
+// blocking, which fails while nobody reads it, and is tried again.
 int openResult(const std::string& name, os::Waiting* waiting) {
     // Opened by name, a link is followed by the system, which in a shared
     // folder may or may not apply its rule for other users' links: the rule
     // is applied here in any case, as for a document that is renamed.
     if (const int refused = os::refusedLink(name)) errors::failSystem(refused, name.c_str(), FailSite::ResultCreate);
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (waiting != nullptr ? O_NONBLOCK : 0);
     for (;;) {
-        const int fd = ::open(name.c_str(), flags, 0666);
-        if (fd >= 0) {
-            // Writes wait through `waiting` instead.
-            if (waiting != nullptr) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error == ENXIO && waiting != nullptr && isFifo(name) && waiting->until(-1, 0, kReaderLookMs))
+        int fd = -1;
+        const int error = os::openForWriting(name, waiting != nullptr, fd);
+        if (error == 0) return fd;
+        if (error == os::kErrorNoReader && waiting != nullptr && isFifo(name) && waiting->until(-1, 0, kReaderLookMs))
             continue;
         errors::failSystem(error, name.c_str(), FailSite::ResultCreate);
     }
@@ -199,7 +178,7 @@ TextOutput::~TextOutput() {
 
 void TextOutput::create(const std::string& name, os::Waiting* waiting) {
     if (name.empty()) {
-        createOnDescriptor(STDOUT_FILENO, waiting);
+        createOnDescriptor(os::kStandardOutput, waiting);
         return;
     }
     createOn(std::make_unique<FileSink>(openResult(name, waiting), true, name, waiting));

@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "documents/byte_sink.h"
 #include "os/waiting.h"

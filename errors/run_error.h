@@ -21,6 +21,7 @@ inline constexpr int kShortWrite = 101;      // fewer bytes written than given (
 inline constexpr int kBadNumber = 106;       // a token is not a valid number
 inline constexpr int kRealOverflow = 205;    // magnitude too large for a six-byte real
 inline constexpr int kNotTransformed = 207;  // a point has no place in WGS 84 from the list's system
+inline constexpr int kNameTooLong = 36;      // a name typed past what a line keeps
 
 // The report's location "%04X:%04X" names the failing operation: the high
 // half is the unit (1 source, 2 result, 3 console), the low half the step.
@@ -48,24 +49,26 @@ public:
 
     int code;
     FailSite site;
-    // The errno behind a failure of the system, for a message that names
-    // it; 0 for the failures of the list's contents.
+    // The system's error behind a failure of the system (errno, or
+    // GetLastError on Windows), for a message that names it; 0 for the
+    // failures of the list's contents.
     int systemError;
 };
 
-// Maps an errno value from opening, reading, writing or closing a file to the
+// Maps a system error from opening, reading, writing or closing a file to the
 // numbers the system documents for its users: 2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied; any other keeps its number.
-// `path` is consulted only to tell a missing file (2) from a missing or
-// non-directory component of its path (3); pass nullptr when there is none.
-int systemErrorCode(int errnoValue, const char* path);
+// found, 4 too many open files, 5 access denied; any other keeps its number
+// (os::fileErrorCode, per platform). `path` is consulted only to tell a
+// missing file (2) from a missing or non-directory component of its path
+// (3); pass nullptr when there is none.
+int systemErrorCode(int systemError, const char* path);
 
 [[noreturn]] inline void fail(int code, FailSite site) { throw RunError{code, site}; }
 
-// A failure of the system at `site`: the code mapped from the errno as
-// above, the errno itself kept beside it.
-[[noreturn]] inline void failSystem(int errnoValue, const char* path, FailSite site) {
-    throw RunError{systemErrorCode(errnoValue, path), site, errnoValue};
+// A failure of the system at `site`: the code mapped from the system's error
+// as above, the error itself kept beside it.
+[[noreturn]] inline void failSystem(int systemError, const char* path, FailSite site) {
+    throw RunError{systemErrorCode(systemError, path), site, systemError};
 }
 
 }  // namespace errors

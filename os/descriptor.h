@@ -3,7 +3,7 @@
 
 namespace os {
 
-// True when `fd` is a terminal: the one device that a person reads as the
+// True when `fd` is a terminal (a console window on Windows): the one device that a person reads as the
 // bytes come, so that each piece must go out at once.
 bool isTerminal(int fd);
 

@@ -57,6 +57,7 @@ private:
     void remove();
 
     int folder_ = -1;
+    std::string folderName_;  // where the folder is not held open (Windows)
     int fd_ = -1;
     std::string leaf_;
     std::string name_;

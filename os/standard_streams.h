@@ -5,11 +5,19 @@
 
 namespace os {
 
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // Opens each of descriptors 0, 1 and 2 that the program was started without
 // on the null device (0 for reading, 1 and 2 for writing), so that no file
 // the program opens later takes the number of a standard stream and is read
-// or written as one.
+// or written as one. On Windows the three are also put in binary mode: a
+// list and a document are bytes, never text to translate.
 void openMissingStandardStreams();
+
+// The width in columns of the terminal on `fd`; 0 when unknown.
+int terminalColumns(int fd);
 
 // Writes the whole text to standard error. There is nowhere left to tell of
 // a failure to do so, so it is given up.

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "os/stop.h"
+
 namespace os {
 
 class Waiting {
@@ -15,8 +17,8 @@ public:
     // A cheap look at each block read or written: a stop asked for ends the
     // run here by an exception.
     virtual void between() = 0;
-    // Returns once `fd` is ready for `events` (POLLIN, POLLOUT), or, with fd
-    // below 0, once `timeoutMs` has passed; -1 is no limit. A stop ends the
+    // Returns once `fd` is ready for `events` (kReadable, kWritable), or,
+    // with fd below 0, once `timeoutMs` has passed; -1 is no limit. A stop ends the
     // run here by an exception. False only once the run is already stopping
     // and the wait gave up (see finish).
     virtual bool until(int fd, short events, int timeoutMs = -1) = 0;
@@ -26,12 +28,12 @@ public:
     virtual bool finish(int fd, short events) = 0;
 };
 
-// Writes all `size` bytes to `fd`, a pipe or a socket, without ever blocking
-// in write(2): each piece of at most PIPE_BUF bytes (which such a descriptor
-// takes whole once it polls writable) goes after `waiting` said it may, the
-// first through until(), the rest through finish(), so that a stop falls
-// only before the first. Returns 0, or the errno of the write that failed
-// (EAGAIN when a wait gave up).
+// Writes all `size` bytes to `fd`, a pipe or a socket, going on only when
+// `waiting` said it may: the first piece through until(), the rest through
+// finish(), so that a stop falls only before the first. On POSIX each piece
+// is at most PIPE_BUF bytes, which such a descriptor takes whole once it
+// polls writable, so write(2) never blocks. Returns 0, or the system's
+// error of the write that failed (kErrorWouldWait when a wait gave up).
 int writeWaiting(int fd, const char* data, std::size_t size, Waiting& waiting);
 
 }  // namespace os

@@ -7,8 +7,9 @@
 namespace os {
 
 // Writes all `size` bytes, carrying on after partial writes and interrupted
-// calls. Returns 0 when everything went out, else the errno of the write that
-// failed, or ENOSPC for a write that took nothing without an error.
+// calls. Returns 0 when everything went out, else the system's error of the
+// write that failed, or kErrorNoSpace for a write that took nothing without
+// an error.
 // `written`, when given, receives how many bytes went out.
 int writeAll(int fd, const char* data, std::size_t size, std::size_t* written = nullptr);
 

@@ -1,9 +1,8 @@
 #include "run/staged_document.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include "errors/run_error.h"
+#include "os/files.h"
+#include "os/system_errors.h"
 
 namespace run {
 namespace {
@@ -12,15 +11,14 @@ using errors::fail;
 using errors::FailSite;
 using errors::failSystem;
 
-[[noreturn]] void failToCreate(int errnoValue, const std::string& name) {
-    failSystem(errnoValue, name.c_str(), FailSite::ResultCreate);
+[[noreturn]] void failToCreate(int systemError, const std::string& name) {
+    failSystem(systemError, name.c_str(), FailSite::ResultCreate);
 }
 
 std::optional<os::FileId> identityOfList(const source::SourceReader& list) {
-    dev_t device{};
-    ino_t inode{};
-    if (!list.identity(device, inode)) return std::nullopt;
-    return os::FileId{static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode)};
+    os::FileIdentity identity;
+    if (!list.identity(identity)) return std::nullopt;
+    return os::FileId{identity.volume, identity.file};
 }
 
 }  // namespace
@@ -38,10 +36,10 @@ void StagedDocument::create(documents::TextOutput& output, const std::string& na
     case Kind::Failed:
         failToCreate(place.error, name);
     case Kind::Folder:
-        failToCreate(EISDIR, name);
+        failToCreate(os::kErrorIsDirectory, name);
     case Kind::Descriptor:
         // Written where the descriptor is, as standard output is.
-        if (!place.id) failToCreate(ENOENT, name);
+        if (!place.id) failToCreate(os::kErrorNotFound, name);
         output.createOnDescriptor(place.descriptor, waiting);
         return;
     case Kind::Direct:
@@ -50,7 +48,7 @@ void StagedDocument::create(documents::TextOutput& output, const std::string& na
         return;
     case Kind::File:
         // Renaming would replace a document that could not be written to.
-        if (access(place.path.c_str(), W_OK) != 0) failToCreate(errno, name);
+        if (const int denied = os::checkWritable(place.path)) failToCreate(denied, name);
         break;
     case Kind::New:
         break;

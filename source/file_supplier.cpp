@@ -1,12 +1,9 @@
 #include "source/file_supplier.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "errors/run_error.h"
+#include "os/files.h"
+#include "os/standard_streams.h"
+#include "os/system_errors.h"
 
 namespace source {
 
@@ -25,10 +22,12 @@ public:
     std::size_t supply(char* buffer, std::size_t capacity) override {
         if (waiting_ != nullptr) waiting_->between();
         for (;;) {
-            if (mayWait_ && !waiting_->until(fd_, POLLIN)) failSystem(EAGAIN, nullptr, FailSite::SourceRead);
-            const ssize_t n = ::read(fd_, buffer, capacity);
-            if (n >= 0) return std::size_t(n);
-            if (errno != EINTR && errno != EAGAIN) failSystem(errno, name_.c_str(), FailSite::SourceRead);
+            if (mayWait_ && !waiting_->until(fd_, os::kReadable))
+                failSystem(os::kErrorWouldWait, nullptr, FailSite::SourceRead);
+            std::size_t got = 0;
+            const int error = os::readSome(fd_, buffer, capacity, got);
+            if (error == 0) return got;
+            if (error != os::kErrorWouldWait) failSystem(error, name_.c_str(), FailSite::SourceRead);
         }
     }
 
@@ -42,21 +41,20 @@ private:
 }  // namespace
 
 OpenedList openList(const std::string& name, os::Waiting* waiting) {
-    int fd = STDIN_FILENO;
+    int fd = os::kStandardInput;
     if (!name.empty()) {
         // A FIFO would block the open until a writer comes; opened without
         // that wait, its first read waits, where a stop is heard.
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (waiting != nullptr ? O_NONBLOCK : 0));
-        if (fd < 0) failSystem(errno, name.c_str(), FailSite::SourceOpen);
-        if (waiting != nullptr) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const int error = os::openForReading(name, waiting != nullptr, fd);
+        if (error != 0) failSystem(error, name.c_str(), FailSite::SourceOpen);
     }
-    struct stat st{};
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
-        if (fd != STDIN_FILENO) ::close(fd);
-        failSystem(EISDIR, nullptr, FailSite::SourceOpen);
+    os::FileFacts facts;
+    const bool known = os::factsOf(fd, facts) == 0;
+    if (known && facts.kind == os::FileKind::Directory) {
+        if (fd != os::kStandardInput) os::closeFile(fd);
+        failSystem(os::kErrorIsDirectory, nullptr, FailSite::SourceOpen);
     }
-    const bool mayWait = !known || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+    const bool mayWait = !known || !(facts.kind == os::FileKind::Regular || facts.kind == os::FileKind::BlockDevice);
     return OpenedList{fd, std::make_unique<FileSupplier>(fd, name, waiting, mayWait)};
 }
 

@@ -1,12 +1,11 @@
 #include "source/source_reader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "errors/run_error.h"
+#include "os/files.h"
+#include "os/standard_streams.h"
 #include "numbers/angle.h"
 #include "numbers/decimal_token.h"
 #include "numbers/quick_token.h"
@@ -25,7 +24,7 @@ using errors::FailSite;
 SourceReader::SourceReader() : buffer_(std::make_unique<char[]>(kBlock + kTailRoom)) {}
 
 SourceReader::~SourceReader() {
-    if (fd_ > STDIN_FILENO) ::close(fd_);
+    if (fd_ > os::kStandardInput) os::closeFile(fd_);
 }
 
 void SourceReader::open(const std::string& name, os::Waiting* waiting) {
@@ -60,15 +59,15 @@ void SourceReader::close() {
     supplier_.reset();
     const int fd = fd_;
     fd_ = -1;
-    if (fd > STDIN_FILENO && ::close(fd) != 0)
-        failSystem(errno, nullptr, FailSite::SourceClose);
+    if (fd > os::kStandardInput) {
+        if (const int error = os::closeFile(fd); error != 0) failSystem(error, nullptr, FailSite::SourceClose);
+    }
 }
 
-bool SourceReader::identity(dev_t& device, ino_t& inode) const {
-    struct stat st{};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
+bool SourceReader::identity(os::FileIdentity& identity) const {
+    os::FileFacts facts;
+    if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || !facts.identified) return false;
+    identity = facts.identity;
     return true;
 }
 

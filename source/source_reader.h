@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "errors/run_error.h"
 #include "numbers/six_byte_real.h"
 #include "numbers/source_record.h"
+#include "os/files.h"
 #include "os/waiting.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
@@ -56,7 +56,7 @@ public:
 
     // The identity of the open file, for refusing a result that names it;
     // false when the source is not a file on a device (the console, tests).
-    bool identity(dev_t& device, ino_t& inode) const;
+    bool identity(os::FileIdentity& identity) const;
 
     // Where the token being read begins when a RunError leaves readRecord:
     // its line and column and its first bytes. When the list ends inside a

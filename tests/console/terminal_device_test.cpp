@@ -1,7 +1,7 @@
 // The terminal device on a real pseudo-terminal: each test runs its part in a
 // child process whose controlling terminal is the pty, types at the master
 // side, and reads back what the child drew and reported.
-#include "console/terminal_device.h"
+#include "console/posix/terminal_device.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_device.h"
+#include "console/posix/terminal_device.h"
 #include "console/utf8.h"
 
 namespace {

@@ -491,13 +491,12 @@ TEST_F(ReaderFiles, ReadsANamedFileInLargeBlocksAndKnowsItsIdentity) {
     std::ofstream(dir_ / "big.txt", std::ios::binary) << text;
     SourceReader reader;
     reader.open((dir_ / "big.txt").string());
-    dev_t device{};
-    ino_t inode{};
-    ASSERT_TRUE(reader.identity(device, inode));
+    os::FileIdentity identity;
+    ASSERT_TRUE(reader.identity(identity));
     struct stat st{};
     ASSERT_EQ(::stat((dir_ / "big.txt").c_str(), &st), 0);
-    EXPECT_EQ(device, st.st_dev);
-    EXPECT_EQ(inode, st.st_ino);
+    EXPECT_EQ(identity.volume, std::uint64_t(st.st_dev));
+    EXPECT_EQ(identity.file, std::uint64_t(st.st_ino));
     std::int32_t last = -1;
     int count = 0;
     while (!reader.atEndOfRecords()) {

@@ -45,7 +45,7 @@ public:
 
     // True when `fd` is this same terminal (standard input or output left on
     // the console's own terminal).
-    bool isThisTerminal(int fd) const;
+    bool isThisTerminal(int fd) const override;
 
 private:
     TerminalDevice(int fd, const Charset& charset);

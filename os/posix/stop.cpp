@@ -1,4 +1,5 @@
 #include "os/stop.h"
+#include "os/posix/poll_with_wake.h"
 
 #include <atomic>
 #include <cerrno>
@@ -88,10 +89,43 @@ int pollWithWake(struct pollfd* fds, unsigned count, int timeoutMs) {
 bool waitReady(int fd, short events, int alsoReadable, int timeoutMs) {
     struct pollfd fds[2];
     unsigned count = 0;
-    if (fd >= 0) fds[count++] = {fd, events, 0};
+    const short polled = short(((events & kReadable) ? POLLIN : 0) | ((events & kWritable) ? POLLOUT : 0));
+    if (fd >= 0) fds[count++] = {fd, polled, 0};
     if (alsoReadable >= 0) fds[count++] = {alsoReadable, POLLIN, 0};
     pollWithWake(fds, count, timeoutMs);
     return fd >= 0 && fds[0].revents != 0;
+}
+
+namespace {
+
+extern "C" void onEndingSignal(int) { noteStop(Stop::End); }
+
+}  // namespace
+
+void catchEndingStops() {
+    openWake();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction found{};
+        sigaction(signal, nullptr, &found);
+        if (found.sa_handler == SIG_IGN) continue;
+        struct sigaction action{};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void ignoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+
+void holdEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGTERM);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
 }
 
 }  // namespace os

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "os/write_all.h"
@@ -19,6 +20,11 @@ void openMissingStandardStreams() {
             ::close(opened);
         }
     }
+}
+
+int terminalColumns(int fd) {
+    winsize size{};
+    return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void writeStandardError(std::string_view text) { writeAll(STDERR_FILENO, text.data(), text.size()); }

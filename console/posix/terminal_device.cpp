@@ -17,7 +17,7 @@
 // Input is raw: no echo, no line editing, no signal keys, no flow control and
 // no CR to LF translation, so every key arrives as the bytes it sends.
 
-#include "console/terminal_device.h"
+#include "console/posix/terminal_device.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,8 +34,9 @@
 
 #include "console/report_box.h"
 #include "console/terminal_keys.h"
-#include "console/terminal_signals.h"
+#include "console/posix/terminal_signals.h"
 #include "console/utf8.h"
+#include "os/posix/poll_with_wake.h"
 #include "os/stop.h"
 #include "os/write_all.h"
 

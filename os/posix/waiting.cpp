@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <poll.h>
 #include <unistd.h>
 
 namespace os {
@@ -10,7 +9,7 @@ namespace os {
 int writeWaiting(int fd, const char* data, std::size_t size, Waiting& waiting) {
     std::size_t done = 0;
     while (done < size) {
-        const bool ready = done == 0 ? waiting.until(fd, POLLOUT) : waiting.finish(fd, POLLOUT);
+        const bool ready = done == 0 ? waiting.until(fd, kWritable) : waiting.finish(fd, kWritable);
         if (!ready) return EAGAIN;
         const std::size_t left = size - done;
         const ssize_t n = ::write(fd, data + done, left < PIPE_BUF ? left : PIPE_BUF);

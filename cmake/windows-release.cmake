@@ -1,0 +1,17 @@
+# The Windows release: a ZIP with the two programs, the README and the
+# licence, made in the Windows build by `cpack -G ZIP` (tools/build-windows
+# does it).
+set(release_files ${PROJECT_SOURCE_DIR}/README.md)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  list(APPEND release_files ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+install(FILES ${release_files} DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME coordinate-kml)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_SYSTEM_NAME windows-x86_64)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

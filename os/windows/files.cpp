@@ -1,0 +1,205 @@
+#include "os/files.h"
+
+#include <fcntl.h>
+
+#include "os/system_errors.h"
+#include "os/windows/files_of_windows.h"
+#include "os/windows/wide.h"
+
+namespace os {
+
+const char* const kFolderSeparators = "\\/:";
+
+namespace {
+
+using windows::handleOf;
+using windows::wide;
+
+// Others may read and write a list while it is read, and rename or remove
+// it: as on POSIX, an open file holds nobody back.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A descriptor for the handle, as the C library numbers them, so that the
+// standard streams and the files are numbered alike.
+int descriptorFor(HANDLE handle, int flags, int& fd) {
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd >= 0) return 0;
+    CloseHandle(handle);
+    return ERROR_TOO_MANY_OPEN_FILES;
+}
+
+int openHandle(const std::string& name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle) {
+    handle = CreateFileW(wide(name).c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? int(GetLastError()) : 0;
+}
+
+int describe(HANDLE handle, FileFacts& facts) {
+    facts = FileFacts{};
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR: facts.kind = FileKind::CharacterDevice; return 0;
+    case FILE_TYPE_PIPE: facts.kind = FileKind::Pipe; return 0;
+    case FILE_TYPE_DISK: break;
+    default:
+        if (GetLastError() != NO_ERROR) return int(GetLastError());
+        facts.kind = FileKind::Other;
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return int(GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        facts.kind = FileKind::Directory;
+    else
+        facts.kind = FileKind::Regular;
+    facts.identified = true;
+    facts.identity = FileIdentity{info.dwVolumeSerialNumber,
+                                  std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    facts.size = facts.kind == FileKind::Regular ? std::uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow : 0;
+    return 0;
+}
+
+}  // namespace
+
+int openForReading(const std::string& name, bool, int& fd) {
+    HANDLE handle;
+    if (const int error = openHandle(name, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, handle))
+        return error;
+    return descriptorFor(handle, _O_RDONLY, fd);
+}
+
+int openForWriting(const std::string& name, bool, int& fd) {
+    HANDLE handle;
+    if (const int error =
+            openHandle(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, handle))
+        return error;
+    return descriptorFor(handle, _O_WRONLY, fd);
+}
+
+int windows::createNewFile(const std::string& name, int& fd) {
+    HANDLE handle;
+    if (const int error =
+            openHandle(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, handle))
+        return error;
+    return descriptorFor(handle, _O_WRONLY, fd);
+}
+
+int readSome(int fd, char* buffer, std::size_t capacity, std::size_t& got) {
+    DWORD n = 0;
+    const DWORD most = capacity > 0x7fffffff ? 0x7fffffff : DWORD(capacity);
+    if (ReadFile(handleOf(fd), buffer, most, &n, nullptr)) {
+        got = n;
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    // A pipe whose writer has closed its end has come to its end.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+        got = 0;
+        return 0;
+    }
+    return int(error);
+}
+
+int closeFile(int fd) {
+    HANDLE handle = handleOf(fd);
+    if (handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    // The C library's close closes the handle and frees the number.
+    return _close(fd) == 0 ? 0 : ERROR_INVALID_HANDLE;
+}
+
+int factsOf(int fd, FileFacts& facts) {
+    HANDLE handle = handleOf(fd);
+    if (handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    return describe(handle, facts);
+}
+
+int factsOfName(const std::string& name, bool followLinks, FileFacts& facts) {
+    // No access asked for: only what the file is. Directories open only
+    // with backup semantics.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle;
+    if (const int error = openHandle(name, 0, kShareAll, OPEN_EXISTING, flags, handle)) return error;
+    int error = describe(handle, facts);
+    if (error == 0 && !followLinks) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+            (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag.ReparseTag == IO_REPARSE_TAG_SYMLINK)
+            facts.kind = FileKind::Link;
+    }
+    CloseHandle(handle);
+    return error;
+}
+
+int checkWritable(const std::string& name) {
+    HANDLE handle;
+    if (const int error = openHandle(name, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, handle))
+        return error;
+    CloseHandle(handle);
+    return 0;
+}
+
+std::string windows::linkTarget(const std::string& name) {
+    HANDLE handle;
+    if (openHandle(name, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, handle) != 0) return name;
+    wchar_t path[32768];
+    const DWORD length = GetFinalPathNameByHandleW(handle, path, DWORD(std::size(path)), FILE_NAME_NORMALIZED);
+    CloseHandle(handle);
+    if (length == 0 || length >= std::size(path)) return name;
+    std::wstring_view found(path, length);
+    // "\\?\C:\..." names the same file as "C:\...", which every call takes.
+    if (found.substr(0, 4) == L"\\\\?\\" && found.size() > 6 && found[5] == L':') found.remove_prefix(4);
+    return utf8(found);
+}
+
+void windows::removeFile(const std::string& name) { DeleteFileW(wide(name).c_str()); }
+
+void windows::randomBytes(unsigned char* bytes, std::size_t count) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    unsigned long long mixed = (unsigned long long)now.QuadPart * 2654435761u ^ GetCurrentProcessId();
+    for (std::size_t i = 0; i < count; ++i) {
+        mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+        bytes[i] = (unsigned char)(mixed >> 33);
+    }
+}
+
+// The C library keeps no flag for appending in the handle: a file the
+// programs write is never opened for appending.
+bool writtenFrom(int fd, std::uint64_t& offset) {
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(handleOf(fd), LARGE_INTEGER{}, &at, FILE_CURRENT)) return false;
+    offset = std::uint64_t(at.QuadPart);
+    return true;
+}
+
+int writeAt(int fd, std::uint64_t offset, const char* data, std::size_t size) {
+    const HANDLE handle = handleOf(fd);
+    LARGE_INTEGER next{};
+    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &next, FILE_CURRENT)) return int(GetLastError());
+    LARGE_INTEGER at{};
+    at.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) return int(GetLastError());
+    int error = 0;
+    while (size != 0) {
+        DWORD done = 0;
+        if (!WriteFile(handle, data, size > 0x40000000 ? 0x40000000 : DWORD(size), &done, nullptr)) {
+            error = int(GetLastError());
+            break;
+        }
+        if (done == 0) {
+            error = kErrorNoSpace;
+            break;
+        }
+        data += done;
+        size -= done;
+    }
+    SetFilePointerEx(handle, next, nullptr, FILE_BEGIN);
+    return error;
+}
+
+void cutAt(int fd, std::uint64_t offset) {
+    const HANDLE handle = handleOf(fd);
+    LARGE_INTEGER at{};
+    at.QuadPart = LONGLONG(offset);
+    if (SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
+}
+
+}  // namespace os

@@ -1,0 +1,47 @@
+#include "os/program_file.h"
+
+#include "os/windows/wide.h"
+
+#include <shellapi.h>
+
+namespace os {
+
+std::string programFile() {
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (length == 0 || length >= std::size(path)) return {};
+    return windows::utf8(std::wstring_view(path, length));
+}
+
+std::string startedAs() {
+    const std::vector<std::string> arguments = programArguments(0, nullptr);
+    return arguments.empty() ? std::string() : arguments[0];
+}
+
+// The C library's argv holds the arguments in the code page, which cannot
+// hold every name a user types; the command line itself is UTF-16.
+std::vector<std::string> programArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wideArguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(windows::utf8(wideArguments[i]));
+        LocalFree(wideArguments);
+        return arguments;
+    }
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    return arguments;
+}
+
+std::int64_t monotonicNanoseconds() {
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return std::int64_t(f.QuadPart);
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const std::int64_t ticks = now.QuadPart;
+    return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+}
+
+}  // namespace os
