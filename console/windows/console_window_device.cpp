@@ -275,7 +275,9 @@ private:
                 continue;
             }
             if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-            const wchar_t unit = record.Event.KeyEvent.uChar.UnicodeChar;
+            wchar_t unit = record.Event.KeyEvent.uChar.UnicodeChar;
+            // Wine's console on a terminal gives the Esc key no character.
+            if (unit == 0 && record.Event.KeyEvent.wVirtualKeyCode == VK_ESCAPE) unit = L'\x1b';
             if (unit == 0) continue;  // a key that types no character
             char32_t c = unit;
             if (unit >= 0xD800 && unit <= 0xDBFF) {

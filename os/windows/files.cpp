@@ -45,7 +45,15 @@ int describe(HANDLE handle, FileFacts& facts) {
         return 0;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return int(GetLastError());
+    if (!GetFileInformationByHandle(handle, &info)) {
+        // A file on a disk that will not say which it is (Wine gives a
+        // standard stream redirected to a file no such information): a
+        // regular file without an identity, so nothing is taken for it.
+        facts.kind = FileKind::Regular;
+        LARGE_INTEGER size{};
+        if (GetFileSizeEx(handle, &size)) facts.size = std::uint64_t(size.QuadPart);
+        return 0;
+    }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         facts.kind = FileKind::Directory;
     else

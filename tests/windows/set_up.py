@@ -1,0 +1,61 @@
+"""Builds the Windows programs for the tests under Wine (tools/build-windows
+into the test build's own folder) and makes the Wine prefix they run in,
+fresh for each run of the suite. Exit 77 (skipped), saying why, where the
+cross compiler is missing; the build is made all the same where only Wine
+is missing, and the tests that need Wine skip.
+
+Usage: set_up.py SOURCE_DIR WINDOWS_BUILD_DIR
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # leave no cache files in the source tree
+import wine  # noqa: E402
+
+SKIPPED = 77
+
+
+def main():
+    source, build = sys.argv[1:3]
+    if shutil.which("x86_64-w64-mingw32-g++-posix") is None:
+        print("SKIPPED: windows: the cross compiler x86_64-w64-mingw32-g++-posix is not installed")
+        return SKIPPED
+    # Two compile steps at once: the rest of the suite runs beside it.
+    environment = dict(os.environ, WINDOWS_BUILD_DIR=build, JOBS=os.environ.get("WINDOWS_JOBS", "2"))
+    done = subprocess.run([os.path.join(source, "tools", "build-windows")], env=environment)
+    if done.returncode != 0:
+        print("the Windows build failed")
+        return 1
+    for program in ("dotsmith", "tracesmith"):
+        if not os.path.isfile(os.path.join(build, "programs", program + ".exe")):
+            print("the Windows build made no %s.exe" % program)
+            return 1
+    if shutil.which("wine") is None:
+        print("wine is not installed: the Windows programs are built but not run")
+        return 0
+    prefix = os.environ["WINEPREFIX"]
+    shutil.rmtree(prefix, ignore_errors=True)
+    environment = wine.environment()
+    # The server that wineboot starts lives on after it, holding whatever
+    # output it was given: it gets none, so that nothing waits for its end.
+    done = subprocess.run(["wineboot", "-i"], env=environment, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=600)
+    # wineboot may end before the prefix is quite done; the server's end says
+    # it is.
+    subprocess.run(["wineserver", "-w"], env=environment, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    if not os.path.isdir(os.path.join(prefix, "drive_c", "windows")):
+        print("wineboot made no prefix in %s:\n%s" % (prefix, done.stderr))
+        return 1
+    # A server that stays between the runs: a run then starts in a tenth of a
+    # second rather than in one. It ends five minutes after the last run, or
+    # when windows_done stops it.
+    wine.start_server()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,169 @@
+"""The Windows programs under Wine in the command-line mode: the documents
+byte for byte, the standard streams as bytes, the failures as the POSIX
+programs report them, names in Cyrillic, and Windows's own error codes."""
+
+import os
+import re
+import subprocess
+import tempfile
+import shutil
+import unittest
+
+import expected
+import wine
+from work_folder import WorkFolder
+
+PROGRAMS = ("dotsmith", "tracesmith")
+# A Wine process that has to start its server may take a few seconds.
+TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10")) * 6
+TAIL = re.compile(rb"\(runtime error (\d+) at ([0-9A-F]{4}:[0-9A-F]{4})\)\n$")
+
+
+class WindowsCommandLine(WorkFolder, unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        wine.require_wine()
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="windows-cli-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+
+    def run_windows(self, program, *arguments, stdin=b""):
+        return subprocess.run(wine.command(program, *arguments), input=stdin, cwd=self.workdir,
+                              env=wine.environment(), capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+
+    def run_posix(self, program, *arguments, stdin=b""):
+        path = os.environ[{"dotsmith": "DOTSMITH", "tracesmith": "TRACESMITH"}[program]]
+        return subprocess.run([path] + list(arguments), input=stdin, cwd=self.workdir,
+                              env=wine.environment(), capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+
+    def assertFailed(self, done, code, site, text=b""):
+        """One error line on standard error ending with the code and site."""
+        found = TAIL.search(done.stderr)
+        self.assertIsNotNone(found, done.stderr)
+        self.assertEqual((done.returncode, int(found.group(1)), found.group(2).decode()), (code, code, site),
+                         done.stderr)
+        self.assertIn(text, done.stderr)
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+
+    def test_each_program_in_each_form_writes_the_document_byte_for_byte(self):
+        for program in PROGRAMS:
+            for key, (content, points) in sorted(expected.LISTS.items()):
+                with self.subTest(program=program, form=key):
+                    self.write_file("form%s.txt" % key, content)
+                    done = self.run_windows(program, "-q", "-f", key, "-o", "named.kml", "form%s.txt" % key)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(self.read_file("named.kml"), expected.DOCUMENTS[program](points))
+                    # Without -o the document goes beside the list.
+                    done = self.run_windows(program, "-q", "-f", key, "form%s.txt" % key)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(self.read_file("form%s.kml" % key), expected.DOCUMENTS[program](points))
+                    self.assertEqual(self.read_file("form%s.txt" % key), content, "the list was changed")
+
+    def test_standard_input_and_output_are_bytes_as_on_posix(self):
+        # No line end is translated, a byte 26 ends the list, a byte order
+        # mark is skipped: the same bytes as the POSIX program's.
+        lists = {
+            "crlf": b"1 42.5 23.25\r\n2 -0.5 -179.999999\r\n",
+            "lf": b"1 42.5 23.25\n2 -0.5 -179.999999\n",
+            "cr": b"1 42.5 23.25\r2 -0.5 -179.999999\r",
+            "bom and ctrl-z": b"\xef\xbb\xbf7 1 2\r\n\x1a8 3 4\r\n",
+            "empty": b"",
+        }
+        for program in PROGRAMS:
+            for name, content in lists.items():
+                with self.subTest(program=program, list=name):
+                    windows = self.run_windows(program, "-q", "-", stdin=content)
+                    posix = self.run_posix(program, "-q", "-", stdin=content)
+                    self.assertEqual((windows.returncode, windows.stderr), (0, b""))
+                    self.assertEqual(windows.stdout, posix.stdout)
+                    self.assertIn(b"\r\n", windows.stdout)
+                    self.assertNotIn(b"\r\r\n", windows.stdout)
+
+    def test_failures_in_the_list_are_reported_as_on_posix(self):
+        # The code, the place and the words of each error line, and the
+        # document of a failed list never in place: the one there before
+        # stays as it was, and no new file is left beside it.
+        lists = {
+            "decimal comma": b"1 42.5 23.25\r\n2 42,5 23\r\n",
+            "bad id": b"x1 42.5 23.25\r\n",
+            "too large": b"1 1.8E38 0\r\n",
+            "cut short": b"1 42.5 23.25\r\n2 42.5\r\n",
+            "garbled token": b"1 4\x1b[2J 5\r\n",
+        }
+        for program in PROGRAMS:
+            for name, content in lists.items():
+                with self.subTest(program=program, list=name):
+                    self.write_file("list.txt", content)
+                    self.write_file("list.kml", b"the document before")
+                    windows = self.run_windows(program, "list.txt")
+                    self.assertEqual(self.read_file("list.kml"), b"the document before")
+                    self.assertEqual(self.names(), ["list.kml", "list.txt"])
+                    posix = self.run_posix(program, "list.txt")
+                    self.assertEqual((windows.returncode, windows.stderr), (posix.returncode, posix.stderr))
+                    self.assertIn(windows.returncode, (106, 205))
+
+    def test_names_in_cyrillic_are_passed_as_typed(self):
+        content, points = expected.LISTS["1"]
+        self.write_file("точки.txt", content)
+        done = self.run_windows("dotsmith", "-q", "точки.txt")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read_file("точки.kml"), expected.DOCUMENTS["dotsmith"](points))
+        done = self.run_windows("tracesmith", "-q", "-o", "папка/път.kml", "точки.txt")
+        self.assertFailed(done, 3, "0002:0001", 'cannot create "папка/път.kml"'.encode())
+        done = self.run_windows("tracesmith", "липсва.txt")
+        self.assertFailed(done, 2, "0001:0001", 'cannot open "липсва.txt"'.encode())
+
+    def test_the_platforms_own_codes_for_files(self):
+        content, _ = expected.LISTS["1"]
+        self.write_file("list.txt", content)
+        os.mkdir(self.path("folder"))
+        os.link(self.path("list.txt"), self.path("other name.txt"))
+        cases = [
+            (("missing.txt",), 2, "0001:0001"),
+            (("no folder/list.txt",), 3, "0001:0001"),
+            (("list.txt/list.txt",), 3, "0001:0001"),
+            (("folder",), 5, "0001:0001"),
+            (("-o", "no folder/list.kml", "list.txt"), 3, "0002:0001"),
+            (("-o", "folder", "list.txt"), 5, "0002:0001"),
+            (("-o", "list.txt", "list.txt"), 5, "0002:0004"),
+            # The same file under another name: the identities are compared.
+            (("-o", "other name.txt", "list.txt"), 5, "0002:0004"),
+        ]
+        for arguments, code, site in cases:
+            with self.subTest(arguments=arguments):
+                done = self.run_windows("dotsmith", *arguments)
+                self.assertFailed(done, code, site)
+                self.assertEqual(self.read_file("list.txt"), content)
+        self.assertEqual(self.names(), ["folder", "list.txt", "other name.txt"])
+
+    def test_arguments_that_cannot_be_used_and_help(self):
+        for arguments in (("--frobnicate", "list.txt"), ("-f", "4", "list.txt"), ()):
+            with self.subTest(arguments=arguments):
+                windows = self.run_windows("dotsmith", "-q", *arguments) if arguments else \
+                    self.run_windows("dotsmith", "-q")
+                posix = self.run_posix("dotsmith", "-q", *arguments)
+                self.assertEqual((windows.returncode, windows.stderr), (64, posix.stderr))
+        windows, posix = self.run_windows("tracesmith", "--help"), self.run_posix("tracesmith", "--help")
+        self.assertEqual((windows.returncode, windows.stdout), (0, posix.stdout))
+
+    def test_a_full_disk_is_101_and_leaves_no_document(self):
+        small = self.path("small")
+        os.mkdir(small)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0777", "tmpfs", small],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a small file system here: " + done.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", small], capture_output=True)
+        self.write_file("big.txt", b"".join(b"%d 42.5 23.25\r\n" % i for i in range(5000)))
+        done = self.run_windows("dotsmith", "-o", "small/big.kml", "big.txt")
+        self.assertFailed(done, 101, "0002:0002")
+        self.assertEqual(os.listdir(small), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,101 @@
+"""The Windows programs' dialogue under Wine, in a real 80x25 terminal: Wine
+shows the console window of Windows on the terminal, so the same screens and
+keys as on POSIX go through the console API of Windows instead."""
+
+import os
+import stat
+import unittest
+
+import expected
+import wine
+from dialogue import walk
+from harness import TerminalRun, TerminalTestCase
+
+PROGRAMS = ("dotsmith", "tracesmith")
+# Wine starts slower than a program of this system, and draws through its
+# own console process.
+TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10")) * 3
+
+
+def windows_path(path):
+    """The name Wine gives a file of this system: drive Z: is the root."""
+    return "Z:" + os.path.realpath(path).replace("/", "\\")
+
+
+class WindowsDialogue(TerminalTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        wine.require_wine()
+
+    def start_windows(self, program):
+        """Starts the Windows `program` under Wine in a new 80x25 terminal,
+        through a small script, as the harness starts a program by its path."""
+        script = os.path.join(self.workdir + ".runs", "%s.sh" % program)
+        with open(script, "w") as file:
+            file.write('#!/bin/sh\nexec wine "%s" "$@"\n' % wine.exe(program))
+        os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
+        os.environ.update(WINEDEBUG="-all")
+        run = TerminalRun(script, self.workdir)
+        self.runs.append(run)
+        return run
+
+    def test_a_full_run_with_names_in_cyrillic(self):
+        for program in PROGRAMS:
+            for key in ("1", "3"):
+                with self.case(program=program, form=key):
+                    content, points = expected.LISTS[key]
+                    source, result = "точки%s.txt" % key, "изход%s.kml" % key
+                    self.write_file(source, content)
+                    run = self.start_windows(program)
+                    run.wait_for("source prompt", timeout=TIMEOUT)
+                    self.assertEqual(run.title(), windows_path(wine.exe(program)), "the window's title")
+                    walk(run, source, result, key, then_wait=True)
+                    run.wait_for_screen(expected.final_screen(program, source, result, key, len(points)))
+                    run.type_text("x")
+                    self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 0, run.describe())
+                    self.assertDocument(result, expected.DOCUMENTS[program](points))
+
+    def test_ctrl_c_at_a_question_is_the_break_and_a_second_has_no_effect(self):
+        for wait in ("source prompt", "form question"):
+            with self.case(wait=wait):
+                content, _ = expected.LISTS["1"]
+                self.write_file("list.txt", content)
+                run = self.start_windows("dotsmith")
+                answers = {"source prompt": (), "form question": ("list.txt", "list.kml")}[wait]
+                run.wait_for("source prompt", timeout=TIMEOUT)
+                walk(run, *answers, then_wait=True)
+                run.press("C-c")
+                inactive = "(Inactive %s)" % windows_path(wine.exe("dotsmith"))
+                run.wait_for_title(inactive, timeout=TIMEOUT)
+                run.press("C-c")
+                self.assertIsNone(run.exit_status(), "a second break ended the run\n" + run.describe())
+                self.assertEqual(run.title(), inactive)
+                run.type_text("q")
+                self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 255, run.describe())
+
+    def test_the_report_of_a_failure_and_its_code(self):
+        # A list that is missing (2), a name past the 126 characters a line
+        # keeps (36), a token that is no number (106): each a report over the
+        # window, dismissed with Enter, Space or Esc, and its code.
+        cases = [
+            ("missing", ("missing.txt",), 2, "Enter"),
+            ("too long", ("x" * 130,), 36, "Escape"),
+            ("bad token", ("bad.txt", "bad.kml", "1"), 106, "Space"),
+        ]
+        for name, answers, code, dismiss in cases:
+            with self.case(failure=name):
+                self.write_file("bad.txt", b"1 42,5 23\r\n")
+                run = self.start_windows("dotsmith")
+                run.wait_for("source prompt", timeout=TIMEOUT)
+                walk(run, *answers)
+                run.wait_for_text("Runtime error %d at" % code, timeout=TIMEOUT)
+                self.assertIn("OK", run.screen(), run.describe())
+                self.assertIsNone(run.exit_status(), "ended before the report was dismissed")
+                run.press(dismiss)
+                self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), code, run.describe())
+
+
+if __name__ == "__main__":
+    unittest.main()
