@@ -55,7 +55,8 @@ public:
     void close();
 
     // The identity of the open file, for refusing a result that names it;
-    // false when the source is not a file on a device (the console, tests).
+    // false when the source is not a file the system can tell apart (the
+    // console, tests, a pipe on Windows).
     bool identity(os::FileIdentity& identity) const;
 
     // Where the token being read begins when a RunError leaves readRecord:

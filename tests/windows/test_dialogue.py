@@ -8,8 +8,8 @@ import unittest
 
 import expected
 import wine
-from dialogue import walk
-from harness import TerminalRun, TerminalTestCase
+from dialogue import WAITS, walk
+from harness import EndlessList, TerminalRun, TerminalTestCase, wait_until
 
 PROGRAMS = ("dotsmith", "tracesmith")
 # Wine starts slower than a program of this system, and draws through its
@@ -57,23 +57,52 @@ class WindowsDialogue(TerminalTestCase):
                     self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 0, run.describe())
                     self.assertDocument(result, expected.DOCUMENTS[program](points))
 
-    def test_ctrl_c_at_a_question_is_the_break_and_a_second_has_no_effect(self):
-        for wait in ("source prompt", "form question"):
-            with self.case(wait=wait):
-                content, _ = expected.LISTS["1"]
+    def test_ctrl_c_at_each_wait_is_the_break_and_a_second_has_no_effect(self):
+        content, points = expected.LISTS["1"]
+        answers = ("list.txt", "list.kml", "1")
+        for moment in WAITS:
+            with self.case(moment=moment):
                 self.write_file("list.txt", content)
                 run = self.start_windows("dotsmith")
-                answers = {"source prompt": (), "form question": ("list.txt", "list.kml")}[wait]
                 run.wait_for("source prompt", timeout=TIMEOUT)
-                walk(run, *answers, then_wait=True)
+                walk(run, *answers[:WAITS.index(moment)], then_wait=True)
                 run.press("C-c")
                 inactive = "(Inactive %s)" % windows_path(wine.exe("dotsmith"))
                 run.wait_for_title(inactive, timeout=TIMEOUT)
                 run.press("C-c")
-                self.assertIsNone(run.exit_status(), "a second break ended the run\n" + run.describe())
+                self.assertTrue(run.still_running_after(0.3), "a second break ended the run\n" + run.describe())
                 self.assertEqual(run.title(), inactive)
                 run.type_text("q")
                 self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 255, run.describe())
+                # The files as far as the run had got.
+                self.assertEqual(self.read_file("list.txt"), content)
+                if moment in ("source prompt", "result prompt"):
+                    self.assertFalse(os.path.exists(self.path("list.kml")), "a document was created")
+                elif moment == "form question":
+                    self.assertEqual(self.read_file("list.kml"), b"")
+                else:
+                    self.assertDocument("list.kml", expected.placemark_document(points))
+
+    def test_ctrl_c_during_the_conversion_of_a_list_that_never_ends(self):
+        # A key typed during the run changes nothing; the break stops it, and
+        # the document holds whole blocks of the beginning, without the tail.
+        vertex = ("1", "1.000000", "1.000000")
+        feed = EndlessList(self.path("endless.txt"), b"1 1 1\r\n")
+        run = self.start_windows("tracesmith")
+        run.wait_for("source prompt", timeout=TIMEOUT)
+        walk(run, "endless.txt", "endless.kml", "1")
+        wait_until(lambda: feed.records > 100000, run.describe, timeout=TIMEOUT)
+        run.type_text("x")
+        self.assertTrue(run.still_running_after(0.3), "a key ended the run\n" + run.describe())
+        run.press("C-c")
+        run.wait_for_title("(Inactive %s)" % windows_path(wine.exe("tracesmith")), timeout=TIMEOUT)
+        run.type_text("q")
+        self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 255, run.describe())
+        written = self.read_file("endless.kml")
+        self.assertEqual(len(written) % 128, 0, "not whole blocks")
+        whole = expected.line_string_document([vertex] * (len(written) // len("1.000000,1.000000") + 1))
+        self.assertTrue(whole.startswith(written), "the cut document is not a beginning of the whole")
+        self.assertNotIn(b"</coordinates>", written, "the document got its tail")
 
     def test_the_report_of_a_failure_and_its_code(self):
         # A list that is missing (2), a name past the 126 characters a line
