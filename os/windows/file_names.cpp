@@ -8,8 +8,11 @@
 namespace os {
 namespace {
 
+// A file that Windows cannot tell apart from others (a pipe, a device, a
+// standard stream that Wine redirected) is there all the same, and counts as
+// a device: never the same data as another.
 std::optional<FileId> idOf(const FileFacts& facts) {
-    if (!facts.identified) return std::nullopt;
+    if (!facts.identified) return FileId{0, 0, true};
     return FileId{facts.identity.volume, facts.identity.file, facts.kind == FileKind::CharacterDevice};
 }
 

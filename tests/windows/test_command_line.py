@@ -142,7 +142,12 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.assertEqual(self.names(), ["folder", "list.txt", "other name.txt"])
 
     def test_arguments_that_cannot_be_used_and_help(self):
-        for arguments in (("--frobnicate", "list.txt"), ("-f", "4", "list.txt"), ()):
+        self.write_file("list.txt", expected.LISTS["1"][0])
+        os.link(self.path("list.txt"), self.path("link.txt"))
+        # Two lists of one document, by two names: the files are told apart
+        # by their identities, as on POSIX.
+        clashes = (("list.txt", "./list.txt"), ("list.txt", "link.txt"))
+        for arguments in (("--frobnicate", "list.txt"), ("-f", "4", "list.txt"), ()) + clashes:
             with self.subTest(arguments=arguments):
                 windows = self.run_windows("dotsmith", "-q", *arguments) if arguments else \
                     self.run_windows("dotsmith", "-q")
