@@ -143,10 +143,11 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
 
     def test_arguments_that_cannot_be_used_and_help(self):
         self.write_file("list.txt", expected.LISTS["1"][0])
-        os.link(self.path("list.txt"), self.path("link.txt"))
-        # Two lists of one document, by two names: the files are told apart
-        # by their identities, as on POSIX.
-        clashes = (("list.txt", "./list.txt"), ("list.txt", "link.txt"))
+        self.write_file("other.txt", expected.LISTS["1"][0])
+        # The document of one list is another list under a second name: the
+        # files are told apart by their identities, as on POSIX.
+        os.link(self.path("other.txt"), self.path("list.kml"))
+        clashes = (("list.txt", "./list.txt"), ("list.txt", "other.txt"))
         for arguments in (("--frobnicate", "list.txt"), ("-f", "4", "list.txt"), ()) + clashes:
             with self.subTest(arguments=arguments):
                 windows = self.run_windows("dotsmith", "-q", *arguments) if arguments else \
