@@ -1,21 +1,32 @@
 """Builds the Windows programs for the tests under Wine (tools/build-windows
-into the test build's own folder) and makes the Wine prefix they run in,
-fresh for each run of the suite. Exit 77 (skipped), saying why, where the
+into the test build's own folder), checks that each needs no library but
+Windows's own and that the release ZIP holds the two programs, the README
+and the licence, and makes the Wine prefix they run in, fresh for each run
+of the suite. Exit 77 (skipped), saying why, where the
 cross compiler is missing; the build is made all the same where only Wine
 is missing, and the tests that need Wine skip.
 
 Usage: set_up.py SOURCE_DIR WINDOWS_BUILD_DIR
 """
 
+import glob
 import os
 import shutil
 import subprocess
 import sys
+import zipfile
 
 sys.dont_write_bytecode = True  # leave no cache files in the source tree
 import wine  # noqa: E402
 
 SKIPPED = 77
+# The libraries of Windows itself, there on every installation.
+SYSTEM_LIBRARIES = {"kernel32.dll", "msvcrt.dll", "shell32.dll", "advapi32.dll", "user32.dll"}
+
+
+def imported_libraries(exe):
+    done = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True, text=True, check=True)
+    return {line.split(":", 1)[1].strip().lower() for line in done.stdout.splitlines() if "DLL Name:" in line}
 
 
 def main():
@@ -30,9 +41,25 @@ def main():
         print("the Windows build failed")
         return 1
     for program in ("dotsmith", "tracesmith"):
-        if not os.path.isfile(os.path.join(build, "programs", program + ".exe")):
+        exe = os.path.join(build, "programs", program + ".exe")
+        if not os.path.isfile(exe):
             print("the Windows build made no %s.exe" % program)
             return 1
+        # Linked statically: nothing but what every Windows has.
+        dlls = imported_libraries(exe)
+        if dlls - SYSTEM_LIBRARIES:
+            print("%s.exe needs libraries a bare Windows lacks: %s" % (program, sorted(dlls - SYSTEM_LIBRARIES)))
+            return 1
+    releases = glob.glob(os.path.join(build, "coordinate-kml-*-windows-x86_64.zip"))
+    if len(releases) != 1:
+        print("the Windows build made no single release ZIP: %s" % releases)
+        return 1
+    with zipfile.ZipFile(releases[0]) as release:
+        held = sorted(os.path.basename(name) for name in release.namelist())
+    wanted = sorted(["dotsmith.exe", "tracesmith.exe", "README.md", "LICENSE"])
+    if held != wanted:
+        print("the release holds %s, not %s" % (held, wanted))
+        return 1
     if shutil.which("wine") is None:
         print("wine is not installed: the Windows programs are built but not run")
         return 0
