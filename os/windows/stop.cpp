@@ -23,6 +23,21 @@ struct WaitFor {
 // list arriving on a pipe is read within this time.
 constexpr DWORD kPipeLookMs = 10;
 
+// Whether Enter waits among the console's `events` input events.
+bool lineTyped(HANDLE console, DWORD events) {
+    INPUT_RECORD records[64];
+    DWORD read = 0;
+    if (!PeekConsoleInputW(console, records, events < 64 ? events : 64, &read)) return true;
+    for (DWORD i = 0; i < read; ++i) {
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        if (records[i].EventType == KEY_EVENT && key.bKeyDown &&
+            (key.wVirtualKeyCode == VK_RETURN || key.uChar.UnicodeChar == L'\r'))
+            return true;
+    }
+    // More than were looked at: the read may find a line among them.
+    return read < events;
+}
+
 // Whether `item` can go on now. A console's input is waited on by its
 // handle, which the caller gets in `waitable`.
 bool readyNow(const WaitFor& item, HANDLE& waitable) {
@@ -41,8 +56,17 @@ bool readyNow(const WaitFor& item, HANDLE& waitable) {
     case FILE_TYPE_CHAR: {
         DWORD events = 0;
         if (!(item.events & kReadable) || !GetNumberOfConsoleInputEvents(handle, &events)) return true;
-        waitable = handle;
-        return events > 0;
+        DWORD mode = 0;
+        GetConsoleMode(handle, &mode);
+        if (events == 0) {
+            waitable = handle;
+            return false;
+        }
+        // Keys one by one (the dialogue's window): any event will do. A list
+        // typed in lines: a read returns only at Enter, and until it is
+        // pressed the keys are looked at again (the handle stays signalled
+        // while they wait, so it cannot be waited on).
+        return !(mode & ENABLE_LINE_INPUT) || lineTyped(handle, events);
     }
     default:
         return true;
