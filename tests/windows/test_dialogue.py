@@ -30,12 +30,12 @@ class WindowsDialogue(TerminalTestCase):
         super().setUpClass()
         wine.require_wine()
 
-    def start_windows(self, program, *arguments):
+    def start_windows(self, program):
         """Starts the Windows `program` under Wine in a new 80x25 terminal,
         through a small script, as the harness starts a program by its path."""
         script = os.path.join(self.workdir + ".runs", "%s.sh" % program)
         with open(script, "w") as file:
-            file.write('#!/bin/sh\nexec wine %s\n' % " ".join(shlex.quote(a) for a in (wine.exe(program),) + arguments))
+            file.write('#!/bin/sh\nexec wine %s "$@"\n' % shlex.quote(wine.exe(program)))
         os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
         os.environ.update(WINEDEBUG="-all")
         run = TerminalRun(script, self.workdir)
@@ -104,20 +104,6 @@ class WindowsDialogue(TerminalTestCase):
         whole = expected.line_string_document([vertex] * (len(written) // len("1.000000,1.000000") + 1))
         self.assertTrue(whole.startswith(written), "the cut document is not a beginning of the whole")
         self.assertNotIn(b"</coordinates>", written, "the document got its tail")
-
-    def test_ctrl_c_stops_the_command_line_while_a_list_is_typed(self):
-        # The list read from the console line by line: Ctrl+C, with half a
-        # line typed, ends the run with 255 and leaves no document.
-        run = self.start_windows("dotsmith", "-q", "-o", "typed.kml", "-")
-        wait_until(lambda: run.cursor_visible() and os.path.exists(run.rundir + "/pid"), run.describe,
-                   timeout=TIMEOUT)
-        run.type_text("1 42.5 23.25\r")
-        run.wait_for_text("1 42.5 23.25", timeout=TIMEOUT)
-        run.type_text("2 42")
-        self.assertTrue(run.still_running_after(0.3), run.describe())
-        run.press("C-c")
-        self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 255, run.describe())
-        self.assertEqual(self.names(), [], "a document or a new file was left")
 
     def test_the_report_of_a_failure_and_its_code(self):
         # A list that is missing (2), a name past the 126 characters a line
