@@ -157,6 +157,23 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         windows, posix = self.run_windows("tracesmith", "--help"), self.run_posix("tracesmith", "--help")
         self.assertEqual((windows.returncode, windows.stdout), (0, posix.stdout))
 
+    def test_the_other_formats_as_on_posix_and_kmz_missing(self):
+        content, _ = expected.LISTS["2"]
+        self.write_file("list.txt", content)
+        for program in PROGRAMS:
+            for form in ("geojson", "gpx"):
+                with self.subTest(program=program, format=form):
+                    windows = self.run_windows(program, "-q", "-f", "2", "-t", form, "-o", "windows.out", "list.txt")
+                    posix = self.run_posix(program, "-q", "-f", "2", "-t", form, "-o", "posix.out", "list.txt")
+                    self.assertEqual((windows.returncode, windows.stderr), (0, b""))
+                    self.assertEqual(self.read_file("windows.out"), self.read_file("posix.out"))
+        # No zip library among the system's packages for Windows: a usage
+        # error that names it, before anything is opened.
+        done = self.run_windows("dotsmith", "-t", "kmz", "list.txt")
+        self.assertEqual(done.returncode, 64)
+        self.assertIn(b"KMZ documents need the zip library minizip, which this build lacks", done.stderr)
+        self.assertEqual(self.names(), ["list.txt", "posix.out", "windows.out"])
+
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")
         os.mkdir(small)
