@@ -157,7 +157,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         windows, posix = self.run_windows("tracesmith", "--help"), self.run_posix("tracesmith", "--help")
         self.assertEqual((windows.returncode, windows.stdout), (0, posix.stdout))
 
-    def test_the_other_formats_as_on_posix_and_kmz_missing(self):
+    def test_the_other_formats_as_on_posix_and_kmz_and_proj_missing(self):
         content, _ = expected.LISTS["2"]
         self.write_file("list.txt", content)
         for program in PROGRAMS:
@@ -172,6 +172,10 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         done = self.run_windows("dotsmith", "-t", "kmz", "list.txt")
         self.assertEqual(done.returncode, 64)
         self.assertIn(b"KMZ documents need the zip library minizip, which this build lacks", done.stderr)
+        # Nor PROJ: a coordinate system named is a usage error that says so.
+        done = self.run_windows("dotsmith", "-c", "EPSG:7801", "list.txt")
+        self.assertEqual(done.returncode, 64)
+        self.assertIn(b"this build has no coordinate systems (PROJ)", done.stderr)
         self.assertEqual(self.names(), ["list.txt", "posix.out", "windows.out"])
 
     def test_a_full_disk_is_101_and_leaves_no_document(self):
