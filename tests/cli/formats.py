@@ -7,14 +7,19 @@ import re
 import shutil
 import subprocess
 
-# The published schemas, kept unchanged in tests/schemas.
+# The published schemas: where SCHEMA_DIR names them (.ci/run does), else in
+# shared/schemas beside the clone or beside the folder of the work trees.
 SCHEMA_FILES = {"kml21": "kml21.xsd", "kml22": "ogckml22.xsd", "gpx11": "gpx11.xsd"}
 
 
 def schema_folder():
-    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas")
-    if all(os.path.isfile(os.path.join(folder, name)) for name in SCHEMA_FILES.values()):
-        return folder
+    source = os.environ.get("PROJECT_SOURCE_DIR", "")
+    places = [os.environ.get("SCHEMA_DIR", "")] + [os.path.join(source, relative)
+                                                   for relative in ("../shared/schemas", "../../shared/schemas")]
+    for place in places:
+        folder = os.path.normpath(place) if place else ""
+        if folder and all(os.path.isfile(os.path.join(folder, name)) for name in SCHEMA_FILES.values()):
+            return folder
     return None
 
 

@@ -219,7 +219,7 @@ class HeightsInDocuments(CommandLineTestCase):
     def test_heights_read_with_z_reach_each_document_valid_by_its_schema(self):
         folder = formats.schema_folder()
         if folder is None:
-            self.skipTest("the published schemas are missing from tests/schemas")
+            self.skipTest("the published schemas are not here: set SCHEMA_DIR to the folder of kml21.xsd, ogckml22.xsd and gpx11.xsd")
         # Signs and decimals, whole metres and a millimetre; in degrees and,
         # where PROJ is built, in the Bulgarian grid, heights unchanged.
         cases = [([], "1 42.698533 23.320139 550.25\n2 -33.8675 151.2070833 -3.5\n3 42.5 23.25 0.001\n")]

@@ -125,7 +125,7 @@ class Formats(CommandLineTestCase):
     def test_the_schemas_take_every_kind_of_document(self):
         folder = formats.schema_folder()
         if folder is None:
-            self.skipTest("the published schemas are missing from tests/schemas")
+            self.skipTest("the published schemas are not here: set SCHEMA_DIR to the folder of kml21.xsd, ogckml22.xsd and gpx11.xsd")
         sample = os.environ["WRITE_SAMPLE"]
         for shape, program in (("points", "dotsmith"), ("line", "tracesmith")):
             for format, schema in (("kml", "kml21" if shape == "points" else "kml22"), ("gpx", "gpx11")):
