@@ -11,10 +11,10 @@
 // 10 ms of loading and 9 MiB of memory for nothing.
 
 #include <cmath>
-#include <dlfcn.h>
 #include <proj.h>
 
 #include "crs/reference_system.h"
+#include "os/shared_library.h"
 
 namespace crs {
 namespace {
@@ -49,7 +49,7 @@ struct Proj {
 
 template <typename Function>
 bool find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(os::sharedLibrarySymbol(library, name));
     return function != nullptr;
 }
 
@@ -58,10 +58,10 @@ const Proj* loadProj(std::string& reason) {
     static Proj proj{};
     static std::string failure;
     static const bool loaded = [] {
-        void* library = dlopen(CRS_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        void* library = os::openSharedLibrary(CRS_PROJ_LIBRARY, why);
         if (library == nullptr) {
-            const char* why = dlerror();
-            failure = std::string("PROJ's library cannot be loaded: ") + (why ? why : CRS_PROJ_LIBRARY);
+            failure = "PROJ's library cannot be loaded: " + why;
             return false;
         }
         const bool all = find(library, "proj_context_create", proj.context_create) &&
