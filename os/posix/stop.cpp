@@ -10,9 +10,6 @@
 namespace os {
 namespace {
 
-// Lock-free, so that handlers and the program may both change it.
-std::atomic<int> gNote{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 // A handler reads these whole; the program sets them before and after the
 // pipe's ends exist.
 volatile sig_atomic_t gWakeRead = -1;
@@ -46,20 +43,6 @@ void wake() {
         [[maybe_unused]] const ssize_t n = ::write(end, &byte, 1);
     }
     errno = saved;
-}
-
-void noteStop(Stop stop) {
-    int current = gNote.load();
-    while (current < static_cast<int>(stop) && !gNote.compare_exchange_weak(current, static_cast<int>(stop))) {
-    }
-    wake();
-}
-
-Stop stopNoted() { return static_cast<Stop>(gNote.load(std::memory_order_relaxed)); }
-
-bool takeBreak() {
-    int expected = static_cast<int>(Stop::Break);
-    return gNote.compare_exchange_strong(expected, static_cast<int>(Stop::None));
 }
 
 int pollWithWake(struct pollfd* fds, unsigned count, int timeoutMs) {

@@ -7,8 +7,6 @@
 namespace os {
 namespace {
 
-std::atomic<int> gNote{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 // Set by whoever notices a stop (the console's control handler runs on a
 // thread of its own), reset by the wait that hears it.
 std::atomic<HANDLE> gWake{nullptr};
@@ -86,20 +84,6 @@ void closeWake() {
 
 void wake() {
     if (const HANDLE wake = gWake.load()) SetEvent(wake);
-}
-
-void noteStop(Stop stop) {
-    int current = gNote.load();
-    while (current < static_cast<int>(stop) && !gNote.compare_exchange_weak(current, static_cast<int>(stop))) {
-    }
-    wake();
-}
-
-Stop stopNoted() { return static_cast<Stop>(gNote.load(std::memory_order_relaxed)); }
-
-bool takeBreak() {
-    int expected = static_cast<int>(Stop::Break);
-    return gNote.compare_exchange_strong(expected, static_cast<int>(Stop::None));
 }
 
 // Waits until one of `items` is ready, the wake-up comes (which is then
