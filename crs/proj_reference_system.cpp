@@ -5,91 +5,16 @@
 // run. The transformation is PROJ's own choice from the system to EPSG:4326,
 // as its cs2cs tool makes it, both systems in their authorities' axis order.
 //
-// The library is loaded when a system is first named, not when the program
-// starts: with its own dependencies it is some forty libraries, which would
-// cost every run, the dialogue's and the default list's included, about
-// 10 ms of loading and 9 MiB of memory for nothing.
+// PROJ's functions come from a table (proj_functions.h): the system's
+// library loaded when a system is first named, or the library linked in.
 
 #include <cmath>
-#include <proj.h>
 
+#include "crs/proj_functions.h"
 #include "crs/reference_system.h"
-#include "os/shared_library.h"
 
 namespace crs {
 namespace {
-
-// The functions of PROJ used here, found in the library by name; their
-// types are those of proj.h.
-struct Proj {
-    decltype(&proj_context_create) context_create;
-    decltype(&proj_context_destroy) context_destroy;
-    decltype(&proj_context_set_enable_network) context_set_enable_network;
-    decltype(&proj_context_errno) context_errno;
-    decltype(&proj_context_errno_string) context_errno_string;
-    decltype(&proj_log_func) log_func;
-    decltype(&proj_log_level) log_level;
-    decltype(&proj_create) create;
-    decltype(&proj_clone) clone;
-    decltype(&proj_destroy) destroy;
-    decltype(&proj_is_crs) is_crs;
-    decltype(&proj_get_type) get_type;
-    decltype(&proj_crs_get_sub_crs) crs_get_sub_crs;
-    decltype(&proj_get_source_crs) get_source_crs;
-    decltype(&proj_crs_get_coordinate_system) crs_get_coordinate_system;
-    decltype(&proj_cs_get_axis_info) cs_get_axis_info;
-    decltype(&proj_get_area_of_use) get_area_of_use;
-    decltype(&proj_is_equivalent_to_with_ctx) is_equivalent_to_with_ctx;
-    decltype(&proj_create_crs_to_crs_from_pj) create_crs_to_crs_from_pj;
-    decltype(&proj_trans_generic) trans_generic;
-    decltype(&proj_trans) trans;
-    decltype(&proj_errno) errno_of;
-    decltype(&proj_errno_reset) errno_reset;
-};
-
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(os::sharedLibrarySymbol(library, name));
-    return function != nullptr;
-}
-
-// The library, loaded once; null with `reason` when it cannot be.
-const Proj* loadProj(std::string& reason) {
-    static Proj proj{};
-    static std::string failure;
-    static const bool loaded = [] {
-        std::string why;
-        void* library = os::openSharedLibrary(CRS_PROJ_LIBRARY, why);
-        if (library == nullptr) {
-            failure = "PROJ's library cannot be loaded: " + why;
-            return false;
-        }
-        const bool all = find(library, "proj_context_create", proj.context_create) &&
-                         find(library, "proj_context_destroy", proj.context_destroy) &&
-                         find(library, "proj_context_set_enable_network", proj.context_set_enable_network) &&
-                         find(library, "proj_context_errno", proj.context_errno) &&
-                         find(library, "proj_context_errno_string", proj.context_errno_string) &&
-                         find(library, "proj_log_func", proj.log_func) &&
-                         find(library, "proj_log_level", proj.log_level) &&
-                         find(library, "proj_create", proj.create) && find(library, "proj_clone", proj.clone) &&
-                         find(library, "proj_destroy", proj.destroy) && find(library, "proj_is_crs", proj.is_crs) &&
-                         find(library, "proj_get_type", proj.get_type) &&
-                         find(library, "proj_crs_get_sub_crs", proj.crs_get_sub_crs) &&
-                         find(library, "proj_get_source_crs", proj.get_source_crs) &&
-                         find(library, "proj_crs_get_coordinate_system", proj.crs_get_coordinate_system) &&
-                         find(library, "proj_cs_get_axis_info", proj.cs_get_axis_info) &&
-                         find(library, "proj_get_area_of_use", proj.get_area_of_use) &&
-                         find(library, "proj_is_equivalent_to_with_ctx", proj.is_equivalent_to_with_ctx) &&
-                         find(library, "proj_create_crs_to_crs_from_pj", proj.create_crs_to_crs_from_pj) &&
-                         find(library, "proj_trans_generic", proj.trans_generic) &&
-                         find(library, "proj_trans", proj.trans) && find(library, "proj_errno", proj.errno_of) &&
-                         find(library, "proj_errno_reset", proj.errno_reset);
-        if (!all) failure = std::string("PROJ's library lacks a function: ") + CRS_PROJ_LIBRARY;
-        return all;
-    }();
-    if (!loaded) reason = failure;
-    return loaded ? &proj : nullptr;
-}
 
 // The documents' system: WGS 84, latitude then longitude, in degrees.
 constexpr const char* kDocumentSystem = "EPSG:4326";
@@ -119,8 +44,8 @@ std::string asSystem(std::string_view definition) {
     return text;
 }
 
-// Set once the library is loaded, before any system is made.
-const Proj* api = nullptr;
+// Set once PROJ is reached, before any system is made.
+const ProjFunctions* api = nullptr;
 
 struct Handle {
     PJ* object = nullptr;
@@ -272,7 +197,7 @@ bool ProjReferenceSystem::open(std::string& reason) {
 
 std::unique_ptr<ReferenceSystem> openReferenceSystem(std::string_view definition, Refusal& refusal) {
     refusal = Refusal{};
-    api = loadProj(refusal.reason);
+    api = projFunctions(refusal.reason);
     if (api == nullptr) return nullptr;
     auto system = std::make_unique<ProjReferenceSystem>(std::string(definition));
     if (!system->open(refusal.reason)) return nullptr;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "errors/run_error.h"
+#include "os/program_file.h"
 
 namespace documents {
 namespace {
@@ -80,7 +81,7 @@ private:
         info = zip_fileinfo{};
         const std::time_t now = std::time(nullptr);
         std::tm local{};
-        if (localtime_r(&now, &local) != nullptr) {
+        if (os::localTime(now, local)) {
             info.tmz_date.tm_sec = unsigned(local.tm_sec);
             info.tmz_date.tm_min = unsigned(local.tm_min);
             info.tmz_date.tm_hour = unsigned(local.tm_hour);
