@@ -332,11 +332,14 @@ class Formats(CommandLineTestCase):
             (["--color=red"], "invalid colour 'red' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
             (["--width=0"], "invalid width '0' for --width: give a whole number of pixels from 1 to 100"),
             (["--width=1.5"], "invalid width '1.5' for --width: give a whole number of pixels from 1 to 100"),
-            ([b"--name=caf\xe9"], "--name holds bytes that are no text in the locale's character set, or a "
-                                  "control character"),
-            (["--name=a\tb"], "--name holds bytes that are no text in the locale's character set, or a "
-                              "control character"),
         ]
+        # Bytes that are no character, or characters no XML 1.0 document may
+        # hold (or one that it discourages), though a converter may pass them.
+        no_text = "--name holds bytes that are no text in the locale's character set, or a control character"
+        for name in (b"caf\xe9", b"a\tb", b"\xf4\x90\x80\x80", b"\xf8\x88\x80\x80\x80",
+                     b"\xfc\x84\x80\x80\x80\x80", b"\xed\xa0\x80", b"\xef\xbf\xbe", b"\xef\xbf\xbf",
+                     b"\xc2\x80", b"\xc2\x85", b"\xc2\x9f", b"\xc0\xaf"):
+            cases.append(([b"--name=" + name], no_text))
         self.write_file("p.txt", LIST)
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
@@ -345,16 +348,38 @@ class Formats(CommandLineTestCase):
                                          "Try 'tracesmith --help' for more information.\n", stdout=b"")
                 self.assertEqual(self.names(), ["p.txt"], "nothing written")
 
+    def test_a_utf8_name_is_taken_where_the_locale_names_no_other_set(self):
+        # The C locale's ASCII and a locale not installed here are taken for
+        # UTF-8, as the dialogue takes them; what is no UTF-8 is still refused.
+        self.write_file("p.txt", LIST)
+        long_name = "Път " * 60 + "край"  # 424 bytes of UTF-8, longer than any one piece converted
+        for variables in ({"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {"LANG": "C"}, {"LC_ALL": "xx_XX.UTF-8"},
+                          {"LANG": "C.UTF-8"}):
+            for name in (NAME, long_name):
+                with self.subTest(variables=variables, name=name[:8]):
+                    done = self.run_program("dotsmith", "-q", "-t", "gpx", "--name=" + name, "-o", "-", "p.txt",
+                                            env=support.plain_environment(**variables))
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    root = ElementTree.fromstring(done.stdout)
+                    self.assertEqual(root.find(f"{GPX_NS}metadata/{GPX_NS}name").text, name)
+            with self.subTest(variables=variables, name="Latin-1"):
+                done = self.run_program("dotsmith", "-q", b"--name=caf\xe9", "-o", "-", "p.txt",
+                                        env=support.plain_environment(**variables))
+                self.assertEqual(done.returncode, 64, done.stderr)
+
     def test_a_name_is_taken_in_the_locales_character_set(self):
         self.write_file("p.txt", LIST)
         # Cyrillic in CP1251, one byte a letter, as a Windows-era terminal sends it.
         cp1251 = "bg_BG.CP1251"
         if not support.locale_available(cp1251):
             self.skipTest(f"the locale {cp1251} is not installed (tools/install-deps makes it as root)")
-        done = self.run_program("dotsmith", "-q", "-t", "gpx", b"--name=" + "Път".encode("cp1251"), "-o", "-",
-                                "p.txt", env=support.plain_environment(LC_ALL=cp1251))
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn("<name>Път</name>".encode("utf-8"), done.stdout)
+        # 300 letters: 300 bytes in, 600 out, more than one piece of the conversion.
+        for name in ("Път", "Път" * 100):
+            with self.subTest(length=len(name)):
+                done = self.run_program("dotsmith", "-q", "-t", "gpx", b"--name=" + name.encode("cp1251"), "-o",
+                                        "-", "p.txt", env=support.plain_environment(LC_ALL=cp1251))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(f"<name>{name}</name>".encode("utf-8"), done.stdout)
 
     def test_styles_a_document_cannot_carry_are_a_warning(self):
         self.write_file("p.txt", LIST)
