@@ -3,7 +3,6 @@
 // clock.
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,5 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 // A clock that only goes forward, in nanoseconds.
 std::int64_t monotonicNanoseconds();
-
-// `moment` in the user's local time; false when the system cannot say.
-bool localTime(std::time_t moment, std::tm& local);
 
 }  // namespace os

@@ -29,8 +29,4 @@ std::int64_t monotonicNanoseconds() {
     return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool localTime(std::time_t moment, std::tm& local) {
-    return localtime_r(&moment, &local) != nullptr;
-}
-
 }  // namespace os

@@ -44,8 +44,4 @@ std::int64_t monotonicNanoseconds() {
     return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
 }
 
-bool localTime(std::time_t moment, std::tm& local) {
-    return localtime_s(&local, &moment) == 0;
-}
-
 }  // namespace os
