@@ -176,7 +176,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         FailureDetail detail{listName, documentName, std::nullopt};
         if (run::failedInTheList(error.site)) detail.place = list.lastTokenPlace();
         if (error.site == FailSite::SourceTransform && batch.rules.system) {
-            detail.system = batch.rules.system->definition();
+            detail.system = batch.rules.system->name();
             detail.why = whyNotTransformed;
         }
         os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
