@@ -77,16 +77,16 @@ ListWarnings::ListWarnings(bool shown, std::string_view program, std::string_vie
 
 void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t line) {
     const std::string place = run::placeText(placeName(listName_), line, 0);
-    if (!latitudeInside(record.lat)) {
+    if (!latitudeInside(record.lat.value())) {
         // Swapped columns put a longitude where the latitude belongs; the
         // question only makes sense when the other value would fit there.
-        const bool swapFits = latitudeInside(record.lon);
+        const bool swapFits = latitudeInside(record.lon.value());
         say(place, formatted(swapFits ? tr("latitude %s is outside -90..90: are the columns swapped?")
                                       : tr("latitude %s is outside -90..90"),
-                             shownOutside(record.lat, 90).c_str()));
+                             shownOutside(record.lat.value(), 90).c_str()));
     }
-    if (!longitudeInside(record.lon))
-        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon, 180).c_str()));
+    if (!longitudeInside(record.lon.value()))
+        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon.value(), 180).c_str()));
 }
 
 void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_t line) {
@@ -95,12 +95,13 @@ void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_
     // as the document writes it.
     const crs::AreaOfUse& area = *area_;
     const auto held = [](numbers::SixByteReal value) { return double(value.toLongDouble()); };
-    const std::string lat = area.holdsLatitude(held(record.lat))
-                                ? fixedText(record.lat, 6)
-                                : shownOutside(record.lat, [&area](double v) { return area.holdsLatitude(v); });
-    const std::string lon = area.holdsLongitude(held(record.lon))
-                                ? fixedText(record.lon, 6)
-                                : shownOutside(record.lon, [&area](double v) { return area.holdsLongitude(v); });
+    const numbers::SixByteReal latValue = record.lat.value(), lonValue = record.lon.value();
+    const std::string lat = area.holdsLatitude(held(latValue))
+                                ? fixedText(latValue, 6)
+                                : shownOutside(latValue, [&area](double v) { return area.holdsLatitude(v); });
+    const std::string lon = area.holdsLongitude(held(lonValue))
+                                ? fixedText(lonValue, 6)
+                                : shownOutside(lonValue, [&area](double v) { return area.holdsLongitude(v); });
     const std::string name = shownAreaName(area.name);
     const std::string place = run::placeText(placeName(listName_), line, 0);
     if (name.empty()) {

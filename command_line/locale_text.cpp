@@ -1,21 +1,13 @@
 #include "command_line/locale_text.h"
 
 #include "os/locale_text.h"
+#include "text/document_text.h"
 
 namespace command_line {
-namespace {
-
-bool holdsControl(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
-}  // namespace
 
 std::optional<std::string> utf8FromLocale(std::string_view bytes) {
     std::optional<std::string> text = os::utf8FromLocale(bytes);
-    if (!text || holdsControl(*text)) return std::nullopt;
+    if (!text || !text::isDocumentText(*text)) return std::nullopt;
     return text;
 }
 

@@ -9,9 +9,10 @@
 
 namespace command_line {
 
-// `bytes` in the locale's character set as UTF-8. Nothing when a sequence is
-// no character of that set, or a character is a control character (no XML
-// document may hold most of them, and none belongs in a name).
+// `bytes` in the locale's character set as UTF-8 (os/locale_text.h). Nothing
+// when a sequence is no character of that set, or the text is none that a
+// document may hold (text/document_text.h): a control character, a
+// surrogate, a noncharacter, or no strict UTF-8.
 std::optional<std::string> utf8FromLocale(std::string_view bytes);
 
 }  // namespace command_line
