@@ -211,20 +211,6 @@ std::optional<documents::DocumentSettings> settingsOf(const ConversionRequest& r
     return settings;
 }
 
-// Styles that the documents cannot carry change nothing and are said once.
-// Every list's document has the same format: several lists take no -o.
-void warnOfUnusedStyles(const run::Program& program, const ConversionRequest& request,
-                        documents::DocumentFormat format) {
-    const std::string name(program.name);
-    if (format == documents::DocumentFormat::Gpx) {
-        if (request.colour) os::writeStandardError(formatted(tr("%s: GPX has no styles: --color is ignored\n"), name.c_str()));
-        if (request.width != 0) os::writeStandardError(formatted(tr("%s: GPX has no styles: --width is ignored\n"), name.c_str()));
-        return;
-    }
-    if (request.width != 0 && run::shapeOf(program) == documents::DocumentShape::Points)
-        os::writeStandardError(formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str()));
-}
-
 int convertAll(const Batch& batch) {
     int status = 0;
     try {
@@ -270,7 +256,9 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
         return kUsageCode;
     }
     const auto& lists = std::get<std::vector<PlannedList>>(plan);
-    if (!request.quiet) warnOfUnusedStyles(program, request, formatFor(request, lists.front().document));
+    // Styles that the documents cannot carry change nothing and are said once;
+    // every list's document has the same format, as several lists take no -o.
+    if (!request.quiet) os::writeStandardError(unusedStyleWarnings(program, request, lists.front().document));
 
     run::ListRules rules{request.form, request.heights, request.swapAxes, nullptr};
     std::unique_ptr<crs::ReferenceSystem> system;
