@@ -22,6 +22,7 @@
 #include "console/report_box.h"
 #include "console/terminal_keys.h"
 #include "console/utf8.h"
+#include "errors/exit_codes.h"
 #include "os/stop.h"
 
 namespace console {
@@ -33,7 +34,6 @@ constexpr int kMostBellsPerDraw = 8;
 // Windows grants a closing console about five seconds; the run needs a few
 // milliseconds to end, and ends the program itself with 255 well within it.
 constexpr DWORD kCloseGraceMs = 3000;
-constexpr int kStoppedCode = 255;
 
 constexpr WORD kPlainLook = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 
@@ -114,7 +114,7 @@ BOOL WINAPI onControl(DWORD event) {
         os::noteStop(os::Stop::End);
         Sleep(kCloseGraceMs);
         restoreConsole();
-        ExitProcess(kStoppedCode);
+        ExitProcess(errors::kExitStopped);
     }
 }
 
