@@ -10,35 +10,20 @@
 
 namespace crs {
 
-// Each function the table holds: its member here and its name in proj.h,
-// the one list that the table and both ways of filling it follow.
-#define CRS_PROJ_FUNCTIONS(FUNCTION) \
-    FUNCTION(context_create, proj_context_create) \
-    FUNCTION(context_destroy, proj_context_destroy) \
-    FUNCTION(context_set_enable_network, proj_context_set_enable_network) \
-    FUNCTION(context_errno, proj_context_errno) \
-    FUNCTION(context_errno_string, proj_context_errno_string) \
-    FUNCTION(log_func, proj_log_func) \
-    FUNCTION(log_level, proj_log_level) \
-    FUNCTION(create, proj_create) \
-    FUNCTION(clone, proj_clone) \
-    FUNCTION(destroy, proj_destroy) \
-    FUNCTION(is_crs, proj_is_crs) \
-    FUNCTION(get_type, proj_get_type) \
-    FUNCTION(crs_get_sub_crs, proj_crs_get_sub_crs) \
-    FUNCTION(get_source_crs, proj_get_source_crs) \
-    FUNCTION(crs_get_coordinate_system, proj_crs_get_coordinate_system) \
-    FUNCTION(cs_get_axis_info, proj_cs_get_axis_info) \
-    FUNCTION(get_area_of_use, proj_get_area_of_use) \
-    FUNCTION(is_equivalent_to_with_ctx, proj_is_equivalent_to_with_ctx) \
-    FUNCTION(create_crs_to_crs_from_pj, proj_create_crs_to_crs_from_pj) \
-    FUNCTION(trans_generic, proj_trans_generic) \
-    FUNCTION(trans, proj_trans) \
-    FUNCTION(errno_of, proj_errno) \
-    FUNCTION(errno_reset, proj_errno_reset)
+// The functions, each named once: the list gives the table's members, of
+// the types proj.h declares, and what each way of filling it takes.
+#define CRS_PROJ_FUNCTIONS(F)                                                                                    \
+    F(proj_context_create) F(proj_context_destroy) F(proj_context_set_enable_network) F(proj_context_errno)      \
+    F(proj_context_errno_string) F(proj_context_get_database_path) F(proj_log_func) F(proj_log_level)            \
+    F(proj_info) F(proj_create) F(proj_clone) F(proj_destroy) F(proj_is_crs) F(proj_get_type) F(proj_get_name)   \
+    F(proj_get_id_auth_name) F(proj_get_id_code) F(proj_angular_input) F(proj_angular_output)                    \
+    F(proj_crs_get_sub_crs) F(proj_get_source_crs) F(proj_crs_get_coordinate_system) F(proj_cs_get_axis_info)    \
+    F(proj_get_area_of_use) F(proj_is_equivalent_to_with_ctx) F(proj_create_crs_to_crs_from_pj)                  \
+    F(proj_coordoperation_get_grid_used_count) F(proj_coordoperation_get_grid_used) F(proj_trans_generic)        \
+    F(proj_trans) F(proj_errno) F(proj_errno_reset)
 
 struct ProjFunctions {
-#define CRS_PROJ_MEMBER(member, function) decltype(&::function) member = nullptr;
+#define CRS_PROJ_MEMBER(function) decltype(&::function) function = nullptr;
     CRS_PROJ_FUNCTIONS(CRS_PROJ_MEMBER)
 #undef CRS_PROJ_MEMBER
 };

@@ -37,10 +37,10 @@ PJ_CONTEXT* contextWithDataBesideTheProgram() {
 const ProjFunctions* projFunctions(std::string&) {
     static const ProjFunctions proj = [] {
         ProjFunctions functions;
-#define CRS_PROJ_LINK(member, function) functions.member = &::function;
+#define CRS_PROJ_LINK(function) functions.function = &::function;
         CRS_PROJ_FUNCTIONS(CRS_PROJ_LINK)
 #undef CRS_PROJ_LINK
-        functions.context_create = &contextWithDataBesideTheProgram;
+        functions.proj_context_create = &contextWithDataBesideTheProgram;
         return functions;
     }();
     return &proj;

@@ -28,12 +28,14 @@ const ProjFunctions* projFunctions(std::string& reason) {
             failure = "PROJ's library cannot be loaded: " + why;
             return false;
         }
-        bool all = true;
-#define CRS_PROJ_FIND(member, function) all = all && find(library, #function, proj.member);
+        const char* missing = nullptr;
+#define CRS_PROJ_FIND(function) \
+    if (missing == nullptr && !find(library, #function, proj.function)) missing = #function;
         CRS_PROJ_FUNCTIONS(CRS_PROJ_FIND)
 #undef CRS_PROJ_FIND
-        if (!all) failure = std::string("PROJ's library lacks a function: ") + CRS_PROJ_LIBRARY;
-        return all;
+        if (missing != nullptr)
+            failure = std::string("PROJ's library lacks the function ") + missing + ": " + CRS_PROJ_LIBRARY;
+        return missing == nullptr;
     }();
     if (!loaded) reason = failure;
     return loaded ? &proj : nullptr;
