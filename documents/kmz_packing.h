@@ -9,8 +9,11 @@
 // regular file that can be written over (the staged new file, or standard
 // output redirected to a file); a pipe, a terminal, a device or a file
 // opened for appending is refused before anything is written, with the
-// system's "illegal seek" (ESPIPE). A KMZ that is not completed is taken
-// back to nothing: a cut zip is no document.
+// system's "illegal seek" (os::kErrorCannotSeek); so is a file that goes on
+// past where the zip would start (standard output opened read-write without
+// emptying it, or handed over inside a file), whose bytes after the zip would
+// make it unreadable. A KMZ that is not completed is taken back to nothing,
+// and only what it wrote: a cut zip is no document.
 //
 // The build chooses the source behind this: the zip library's, or, where the
 // library is missing (the Windows build), one that says so.
@@ -26,7 +29,7 @@ bool kmzPackingAvailable();
 const char* kmzPackingMissing();
 
 // The packing for TextOutput::packWith. Fails at the result-create site
-// with ESPIPE for a destination that cannot be written over.
+// with os::kErrorCannotSeek for a destination that cannot be written over.
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink> destination);
 
 }  // namespace documents

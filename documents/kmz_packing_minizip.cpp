@@ -4,13 +4,17 @@
 // sink's rewrite.
 #include "documents/kmz_packing.h"
 
-#include <cerrno>
-#include <ctime>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <minizip/zip.h>
+#include <optional>
 #include <utility>
 
 #include "errors/run_error.h"
+#include "os/calendar.h"
+#include "os/system_errors.h"
 
 namespace documents {
 namespace {
@@ -21,13 +25,37 @@ using errors::FailSite;
 // its time.
 constexpr int kDeflateLevel = 6;
 
+// A zip entry's date is that of MS-DOS: from 1980 to 2107 (seven bits of
+// years after 1980), in two-second steps, which minizip rounds.
+constexpr int kFirstZipYear = 1980;
+constexpr int kLastZipYear = 1980 + 127;
+
+// SOURCE_DATE_EPOCH, the build's time that reproducible builds set: seconds
+// since 1970 in UTC, as decimal digits. Anything else is taken as not set.
+std::optional<std::int64_t> sourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    const char* end = text + std::strlen(text);
+    std::int64_t seconds = 0;
+    const auto [stop, error] = std::from_chars(text, end, seconds);
+    if (error != std::errc() || stop != end || *text == '-') return std::nullopt;
+    return seconds;
+}
+
+// A time the zip's date cannot hold is its first or its last.
+os::CalendarTime withinZipDates(const os::CalendarTime& time) {
+    if (time.year < kFirstZipYear) return os::CalendarTime{kFirstZipYear, 1, 1, 0, 0, 0};
+    if (time.year > kLastZipYear) return os::CalendarTime{kLastZipYear, 12, 31, 23, 59, 58};
+    return time;
+}
+
 // 0xFFFFFFFF marks a zip64 size in a plain entry's header.
 constexpr std::uint64_t kLargestEntry = 0xFFFFFFFFull;
 
 class KmzSink final : public ByteSink {
 public:
     explicit KmzSink(std::unique_ptr<ByteSink> destination) : destination_(std::move(destination)) {
-        if (!destination_->rewritable()) errors::failSystem(ESPIPE, nullptr, FailSite::ResultCreate);
+        if (!destination_->rewritable()) errors::failSystem(os::kErrorCannotSeek, nullptr, FailSite::ResultCreate);
         zlib_filefunc64_def functions{};
         functions.zopen64_file = &openStream;
         functions.zread_file = &readStream;
@@ -57,7 +85,7 @@ public:
     // size limit of a file reached.
     void put(const char* data, std::size_t size) override {
         taken_ += size;
-        if (taken_ >= kLargestEntry) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, EFBIG};
+        if (taken_ >= kLargestEntry) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, os::kErrorTooLarge};
         check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
     }
 
@@ -74,20 +102,25 @@ public:
     }
 
 private:
-    // The entry's time: the local time now, as zip tools give it.
+    // The entry's time: SOURCE_DATE_EPOCH's in UTC where it is set, so that
+    // a build that packs a list twice gets the same bytes; else the local
+    // time now, as zip tools give it.
     static const zip_fileinfo* entryInfo() {
         static thread_local zip_fileinfo info;
         info = zip_fileinfo{};
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        if (localtime_r(&now, &local) != nullptr) {
-            info.tmz_date.tm_sec = unsigned(local.tm_sec);
-            info.tmz_date.tm_min = unsigned(local.tm_min);
-            info.tmz_date.tm_hour = unsigned(local.tm_hour);
-            info.tmz_date.tm_mday = unsigned(local.tm_mday);
-            info.tmz_date.tm_mon = unsigned(local.tm_mon);
-            info.tmz_date.tm_year = unsigned(local.tm_year + 1900);
+        os::CalendarTime time;
+        if (const std::optional<std::int64_t> epoch = sourceDateEpoch()) {
+            time = os::utcTimeOf(*epoch);
+        } else if (!os::localTimeNow(time)) {
+            return &info;
         }
+        const os::CalendarTime stamped = withinZipDates(time);
+        info.tmz_date.tm_sec = unsigned(stamped.second);
+        info.tmz_date.tm_min = unsigned(stamped.minute);
+        info.tmz_date.tm_hour = unsigned(stamped.hour);
+        info.tmz_date.tm_mday = unsigned(stamped.day);
+        info.tmz_date.tm_mon = unsigned(stamped.month - 1);
+        info.tmz_date.tm_year = unsigned(stamped.year);
         return &info;
     }
 
@@ -96,7 +129,7 @@ private:
     void check(int result, FailSite site) {
         if (result == ZIP_OK) return;
         if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
-        errors::failSystem(result == ZIP_ERRNO ? EIO : ENOMEM, nullptr, site);
+        errors::failSystem(result == ZIP_ERRNO ? os::kErrorInputOutput : os::kErrorNoMemory, nullptr, site);
     }
 
     // Frees the library's zip with every later byte dropped, and cuts the

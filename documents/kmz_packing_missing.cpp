@@ -3,9 +3,8 @@
 // reaches the packing; should anything, it fails as an unsupported create.
 #include "documents/kmz_packing.h"
 
-#include <cerrno>
-
 #include "errors/run_error.h"
+#include "os/system_errors.h"
 
 namespace documents {
 
@@ -13,7 +12,7 @@ bool kmzPackingAvailable() { return false; }
 const char* kmzPackingMissing() { return "minizip"; }
 
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink>) {
-    errors::failSystem(ENOTSUP, nullptr, errors::FailSite::ResultCreate);
+    errors::failSystem(os::kErrorUnsupported, nullptr, errors::FailSite::ResultCreate);
 }
 
 }  // namespace documents
