@@ -283,16 +283,19 @@ numbers::SixByteReal SourceReader::takeComposed(const ComposedAngle& angle) {
     return angle.value;
 }
 
-// A record with a height is one line: a line that ends before the height
-// would otherwise give the next record's id as the height and lose that
-// record. The height's text must be a number to every document: GPX's ele
+// A height stands on the line of the coordinates before it (which may go on
+// over line ends as in any list): a line that ends before the height would
+// otherwise give the next record's id as the height and lose that record. A
+// list that ends there is cut short, as a list that ends anywhere inside a
+// record is. The height's text must be a number to every document: GPX's ele
 // is an xs:decimal, which validators hold to 24 digits (the 18 the schema
 // language promises and six decimals), so from 10^18 on it is refused where
 // it stands; no height on or above the Earth comes near.
 numbers::SixByteReal SourceReader::readHeight() {
     static constexpr long double kTooLarge = 1e18L;
+    const std::uint64_t coordinatesLine = line_;
     skipSeparators();
-    if (line_ != record_.line) failAtRecord(errors::kBadNumber, FailSite::SourceHeightLine);
+    if (line_ != coordinatesLine && peek() >= 0) failAtRecord(errors::kBadNumber, FailSite::SourceHeightLine);
     const numbers::SixByteReal height = readReal().value;
     if (std::fabs(height.toLongDouble()) >= kTooLarge) fail(errors::kRealOverflow, FailSite::SourceHeightTooLarge);
     return height;

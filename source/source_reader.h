@@ -163,7 +163,7 @@ private:
     template <int perAngle>
     ComposedAngle readComposedAngle();
     numbers::SixByteReal takeComposed(const ComposedAngle& angle);
-    // The height after the angles, on the record's own line.
+    // The height after the angles, on the line where they end.
     numbers::SixByteReal readHeight();
     [[noreturn]] void failAtRecord(int code, errors::FailSite site);
 

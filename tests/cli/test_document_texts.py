@@ -89,10 +89,11 @@ class DocumentTexts(CommandLineTestCase):
 
     def test_a_height_belongs_to_its_records_line(self):
         # A line that ends before its height once took the next record's id
-        # for the height and lost that record; with -z a record is one line.
+        # for the height and lost that record; the height stands on the line
+        # where the coordinates end, which may go on over line ends.
         rows = [(b"1 42.5 23.25\n2 42.6 23.3 100\n3 42.7 23.4 200\n", "1:1"),
-                (b"1 42.5 23.25 5\r\n 2 42.6\r\n23.3 100\r\n", "2:2"),
-                (b"1 42.5 23.25 5\r2 42.6 23.3 \r", "2:1")]
+                (b"1 42.5 23.25 5\r\n 2 42.6\r\n23.3\r\n100 1 2\r\n", "2:2"),
+                (b"1 42.5 23.25 5\r2 42.6 23.3 \r3 1 2 4\r", "2:1")]
         for text, place in rows:
             self.write_file("p.txt", text)
             for program in ("dotsmith", "tracesmith"):

@@ -301,9 +301,10 @@ TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
     }
 }
 
-// With heights a record is one line: a line that ends before the height is
-// an error at the record's place (never the next record's id taken for the
-// height), while a list that ends there is cut short. A height of 10^18 or
+// With heights a line that ends before the height is an error at the
+// record's place (never the next record's id taken for the height), while a
+// list that ends there is cut short; the coordinates may go on over line
+// ends as in any list, the height then on the line where they end. A height of 10^18 or
 // more held, which no GPX validator takes as an xs:decimal with six
 // decimals, is refused at its token, before an angle composed too large.
 TEST_P(ByPiece, AHeightBelongsToItsRecordsLine) {
@@ -312,10 +313,11 @@ TEST_P(ByPiece, AHeightBelongsToItsRecordsLine) {
         {"1 42.5 23.25\n2 42.6 23.3 100\n", d1, FailSite::SourceHeightLine, 1, 1, "", false},
         {"1 1 1 5\n  2 42.5 23.25\r\n3 42.6 23.3 100\r\n", d1, FailSite::SourceHeightLine, 2, 3, "", false},
         {"1 1 1 5\r2 42.5 23.25 \r3 1 2 3\r", d1, FailSite::SourceHeightLine, 2, 1, "", false},
-        {"1 1 1 5\n2 42.5\n23.25 7\n", d1, FailSite::SourceHeightLine, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5\n23.25\n7\n", d1, FailSite::SourceHeightLine, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5\n23.25 7\n3 1 x\n", d1, FailSite::SourceReal, 4, 5, "x", false},
         {"1 42 30 23 15\n\n2 42 30 23 15 5\n", d2, FailSite::SourceHeightLine, 1, 1, "", false},
-        {"1 1 1 5\n2 42.5 23.25\n", d1, FailSite::SourceHeightLine, 2, 1, "", false},
-        {"1 1 1 5\n2 42.5 23.25\n\x1a", d1, FailSite::SourceHeightLine, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25\n", d1, FailSite::SourceCutShort, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25\n\n\x1a", d1, FailSite::SourceCutShort, 2, 1, "", false},
         {"1 1 1 5\n2 42.5 23.25", d1, FailSite::SourceCutShort, 2, 1, "", false},
         {"1 1 1 5\n2 42.5 23.25 \x1a\n3 4 5 6\n", d1, FailSite::SourceCutShort, 2, 1, "", false},
         {"1 1 1 5\n2 42.5 23.25 1E19\n", d1, FailSite::SourceHeightTooLarge, 2, 14, "1E19", false},
