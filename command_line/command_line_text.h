@@ -10,9 +10,6 @@
 
 namespace command_line {
 
-// The exit status of arguments that cannot be used (the system's EX_USAGE).
-inline constexpr int kUsageCode = 64;
-
 // Two lines: what is wrong, then where to find the help.
 std::string usageErrorText(const run::Program& program, const UsageError& error);
 
