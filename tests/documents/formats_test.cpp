@@ -1,7 +1,7 @@
 // The documents of every format, byte for byte, with and without a name, a
 // style and heights; the default settings give the plain KML documents; the
 // texts of names and colours; the KMZ packing refuses what it cannot write
-// over.
+// over; the table of formats: the names and extensions that choose each.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "documents/document_writer.h"
+#include "documents/formats.h"
 #include "documents/kmz_packing.h"
 #include "documents/markup_text.h"
 #include "numbers/six_byte_real.h"
@@ -189,6 +190,37 @@ TEST(KmzPacking, RefusesADestinationThatCannotBeWrittenOver) {
     EXPECT_EQ(error.systemError, ESPIPE);
     EXPECT_EQ(error.site, errors::FailSite::ResultCreate);
     EXPECT_TRUE(log.pieces.empty());
+}
+
+// The names a user gives -t: each format's name or an extension without its
+// dot, in letters of either case; and the extension that ends a document's
+// name, KML for any other.
+TEST(FormatTable, NamesAndExtensionsChooseTheFormat) {
+    const std::vector<std::pair<std::string, std::optional<DocumentFormat>>> named = {
+        {"kml", DocumentFormat::Kml},         {"KML", DocumentFormat::Kml},      {"Kmz", DocumentFormat::Kmz},
+        {"geojson", DocumentFormat::GeoJson}, {"GeoJSON", DocumentFormat::GeoJson},
+        {"json", DocumentFormat::GeoJson},    {"JSON", DocumentFormat::GeoJson}, {"gpx", DocumentFormat::Gpx},
+        {"GPX", DocumentFormat::Gpx},         {"", std::nullopt},                {".kml", std::nullopt},
+        {"xml", std::nullopt},                {"kml ", std::nullopt},            {"geo", std::nullopt},
+        {"kmlx", std::nullopt},
+    };
+    for (const auto& [name, format] : named) {
+        const documents::FormatFacts* facts = documents::formatNamed(name);
+        EXPECT_EQ(facts ? std::optional(facts->format) : std::nullopt, format) << name;
+    }
+    const std::vector<std::pair<std::string, DocumentFormat>> names = {
+        {"x.kml", DocumentFormat::Kml},         {"x.kmz", DocumentFormat::Kmz},      {"x.KMZ", DocumentFormat::Kmz},
+        {"x.geojson", DocumentFormat::GeoJson}, {"x.json", DocumentFormat::GeoJson}, {"x.Json", DocumentFormat::GeoJson},
+        {"x.gpx", DocumentFormat::Gpx},         {"x.txt", DocumentFormat::Kml},      {"x", DocumentFormat::Kml},
+        {"-", DocumentFormat::Kml},             {"x.gpx.kml", DocumentFormat::Kml},  {".gpx", DocumentFormat::Kml},
+        {"kmz", DocumentFormat::Kml},           {"x.kml.gpx", DocumentFormat::Gpx},
+    };
+    for (const auto& [name, format] : names) EXPECT_EQ(documents::formatOfName(name).format, format) << name;
+    // Each row is its format's, and names its own extension first.
+    for (const documents::FormatFacts& facts : documents::formats()) {
+        EXPECT_EQ(&documents::factsOf(facts.format), &facts) << facts.name;
+        EXPECT_EQ(&documents::formatOfName("a" + std::string(facts.extensions.front())), &facts) << facts.name;
+    }
 }
 
 }  // namespace
