@@ -206,7 +206,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         # PROJ string, WGS 84 named, heights, the other formats, and the
         # failures and warnings: the documents, the messages and the codes
         # byte for byte.
-        self.write_file("bulgaria.txt", b"1 4730000 320000 12.5\r\n2 4690000.25 450000\r\n3 48.85 2.35\r\n")
+        self.write_file("bulgaria.txt", b"1 4730000 320000 12.5\r\n2 4690000.25 450000 0\r\n3 48.85 2.35 -1\r\n")
         self.write_file("utm.txt", b"1 300000 4700000\r\n2 520000.5 4800000\r\n")
         self.write_file("heights.txt", b"1 300000 4700000 10\r\n2 520000.5 4800000 -2.5\r\n")
         self.write_file("germany.txt", b"1 5500000 3500000\r\n2 5600000 3450000\r\n")
@@ -215,7 +215,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.write_file("domain.txt", b"1 2500000 5500000\r\n2 1E30 1E30\r\n")
         cases = [
             ("dotsmith", "-z", "-c", "EPSG:7801", "-o", "out", "bulgaria.txt"),
-            ("tracesmith", "-c", "EPSG:7801", "-o", "out", "bulgaria.txt"),
+            ("tracesmith", "-z", "-c", "EPSG:7801", "-t", "gpx", "-o", "out", "bulgaria.txt"),
             ("dotsmith", "-q", "-c", "EPSG:32635", "-t", "geojson", "-o", "out", "utm.txt"),
             ("tracesmith", "-q", "-c", "+proj=utm +zone=35 +datum=WGS84", "-t", "gpx", "-o", "out", "utm.txt"),
             ("dotsmith", "-q", "-c", "EPSG:31467", "-o", "out", "germany.txt"),
