@@ -174,7 +174,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         progress.clear();
         FailureDetail detail{listName, documentName, choices.failurePlace()};
         if (error.site == FailSite::SourceTransform && batch.rules.system) {
-            detail.system = batch.rules.system->definition();
+            detail.system = batch.rules.system->name();
             detail.why = observer.whyNotTransformed();
         }
         os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");

@@ -54,6 +54,12 @@ public:
 
     void close();
 
+    // Who is told before the list's supplier waits for more (a pipe whose
+    // writer is slow); null for no one.
+    void tellBeforeWait(BeforeWait* beforeWait) {
+        if (supplier_) supplier_->tellBeforeWait(beforeWait);
+    }
+
     // The identity of the open file, for refusing a result that names it;
     // false when the source is not a file the system can tell apart (the
     // console, tests, a pipe on Windows).
