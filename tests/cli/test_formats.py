@@ -299,10 +299,21 @@ class Formats(CommandLineTestCase):
         _, deflated = self.entry_of(self.read_file("p.kmz"))
         kml = self.read_file("p.kml")
 
+        piece, window = 128 * 1024, 32 * 1024
+        self.assertGreater(len(kml), 2 * piece)
+
         def at_level(level):
-            # As the zip library asks zlib: a raw deflate stream, memory level 8.
-            compressor = zlib.compressobj(level, zlib.DEFLATED, -zlib.MAX_WBITS, 8)
-            return compressor.compress(kml) + compressor.flush()
+            # A raw deflate stream, memory level 8, in pieces of 128 KiB, each
+            # primed with the 32 KiB before it and flushed to a byte
+            # boundary, the last ended.
+            stream = b""
+            for start in range(0, len(kml) + 1, piece):
+                primed = {"zdict": kml[start - window:start]} if start else {}
+                compressor = zlib.compressobj(level, zlib.DEFLATED, -zlib.MAX_WBITS, 8, **primed)
+                last = start + piece > len(kml)
+                stream += compressor.compress(kml[start:start + piece])
+                stream += compressor.flush(zlib.Z_FINISH if last else zlib.Z_SYNC_FLUSH)
+            return stream
 
         self.assertEqual([level for level in range(1, 10) if at_level(level) == deflated], [6])
 
