@@ -169,6 +169,9 @@ private:
     template <int perAngle>
     ComposedAngle readComposedAngle();
     numbers::SixByteReal takeComposed(const ComposedAngle& angle);
+    // The height after the angles, on the line where they end.
+    numbers::SixByteReal readHeight();
+    [[noreturn]] void failAtRecord(int code, errors::FailSite site);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;
