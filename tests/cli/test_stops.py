@@ -65,6 +65,63 @@ class Stops(CommandLineTestCase):
         self.assertEqual(self.read_file("big.kmz"), b"the document of an earlier run\n")
         self.assertEqual(self.names(), ["big.kmz", "big.txt"])
 
+    def test_every_ending_signal_takes_a_kmz_on_standard_output_back(self):
+        # The stops end the run with 255; every other signal that ends a
+        # program ends it as itself. Either way the zip on standard output, a
+        # file, is taken back to nothing: a cut zip is no document.
+        cases = [(signal.SIGINT, 255), (signal.SIGTERM, 255), (signal.SIGHUP, 255), (signal.SIGQUIT, -signal.SIGQUIT),
+                 (signal.SIGUSR1, -signal.SIGUSR1), (signal.SIGALRM, -signal.SIGALRM),
+                 (signal.SIGRTMIN, -signal.SIGRTMIN)]
+        for signum, code in cases:
+            with self.subTest(signal=signum.name):
+                self.setUp()
+                os.mkfifo(self.path("big.txt"))
+                with open(self.path("out.kmz"), "wb") as out:
+                    program = subprocess.Popen([support.program_path("dotsmith"), "-q", "-t", "kmz", "-o", "-",
+                                                "big.txt"], cwd=self.workdir, env=support.plain_environment(),
+                                               stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+                                               start_new_session=True)
+                self.addCleanup(lambda p=program: p.poll() is None and p.kill())
+                with open(self.path("big.txt"), "wb") as fifo:
+                    # Enough for the zip to have bytes on standard output.
+                    fifo.write(RECORDS * 100)
+                    fifo.flush()
+                    self.wait_for(lambda: os.path.getsize(self.path("out.kmz")) > 0, "the zip's first bytes")
+                    program.send_signal(signum)
+                    try:
+                        fifo.write(RECORDS)
+                    except BrokenPipeError:
+                        pass
+                _, stderr = program.communicate(timeout=support.TIMEOUT)
+                self.assertEqual((program.returncode, stderr), (code, b""))
+                self.assertEqual(self.read_file("out.kmz"), b"")
+
+    def test_a_signal_while_the_system_is_opened_ends_the_program_by_that_signal(self):
+        # PROJ's database is a FIFO here, so that the opening of the system
+        # waits in PROJ for as long as the test holds it: no run is under
+        # way yet, and the program ends as the signal ends any program.
+        from test_crs import skip_without_proj
+        skip_without_proj(self)
+        data = self.path("proj-data")
+        os.mkdir(data)
+        os.mkfifo(os.path.join(data, "proj.db"))
+        self.write_file("p.txt", b"1 500000 4700000\n")
+        env = support.plain_environment(PROJ_DATA=data, PROJ_LIB=data)
+        for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+            with self.subTest(signal=signum.name):
+                program = subprocess.Popen([support.program_path("dotsmith"), "-q", "-c", "EPSG:32635", "p.txt"],
+                                           cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                self.addCleanup(lambda p=program: p.poll() is None and p.kill())
+                # The open for writing returns once PROJ has opened the
+                # database for reading.
+                descriptor = os.open(os.path.join(data, "proj.db"), os.O_WRONLY)
+                program.send_signal(signum)
+                stdout, stderr = program.communicate(timeout=support.TIMEOUT)
+                os.close(descriptor)
+                self.assertEqual((program.returncode, stdout, stderr), (-signum, b"", b""))
+                self.assertEqual(self.names(), ["p.txt", "proj-data"])
+
     def test_a_stop_ends_the_batch(self):
         good, _ = support.document_of("dotsmith", "1")
         self.write_file("after.txt", good)
