@@ -1,6 +1,5 @@
 #include "command_line/command_line_mode.h"
 
-#include <memory>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,19 +18,13 @@
 #include "command_line/progress_line.h"
 #include "crs/reference_system.h"
 #include "documents/document_settings.h"
-#include "documents/kmz_packing.h"
-#include "documents/text_output.h"
 #include "errors/run_error.h"
 #include "os/files.h"
 #include "os/program_file.h"
 #include "os/standard_streams.h"
 #include "os/stop.h"
-#include "os/system_errors.h"
 #include "os/write_all.h"
-#include "run/convert_list.h"
-#include "run/document_is_list.h"
-#include "run/list_place.h"
-#include "run/staged_document.h"
+#include "run/list_road.h"
 #include "run/stop_waiting.h"
 #include "source/source_reader.h"
 
@@ -67,14 +60,16 @@ std::uint64_t listSize(const std::string& name) {
 // After each record: the progress line, the warnings, and a stop asked for.
 class CommandLineObserver final : public run::ConversionObserver {
 public:
-    CommandLineObserver(source::SourceReader& list, const run::ListRules& rules, ProgressLine& progress,
-                        ListWarnings& warnings, std::string& whyNotTransformed)
-        : list_(list), rules_(rules), progress_(progress), warnings_(warnings), reason_(whyNotTransformed) {}
-    void started() override { warnings_.firstLines(list_.firstLines(), rules_.form, rules_.heights); }
+    CommandLineObserver(const run::ListRules& rules, ProgressLine& progress, ListWarnings& warnings)
+        : rules_(rules), progress_(progress), warnings_(warnings) {}
+    void started(source::SourceReader& list) override {
+        list_ = &list;
+        warnings_.firstLines(list.firstLines(), rules_.form, rules_.heights);
+    }
     void converted(std::int32_t, const numbers::SourceRecord& record, std::uint64_t line) override {
         ++records_;
         warnings_.recordRead(record, line);
-        progress_.recordDone(records_, list_.bytesTaken());
+        progress_.recordDone(records_, list_->bytesTaken());
         stopIfAsked();
     }
     void notTransformed(const numbers::SourceRecord&, const std::string& reason) override { reason_ = reason; }
@@ -82,14 +77,18 @@ public:
         warnings_.outsideArea(record, line);
     }
     std::uint64_t records() const { return records_; }
+    // Nothing is taken before the first record.
+    std::uint64_t bytesTaken() const { return list_ != nullptr ? list_->bytesTaken() : 0; }
+    // The library's reason for the point that could not be transformed.
+    const std::string& whyNotTransformed() const { return reason_; }
 
 private:
-    source::SourceReader& list_;
     const run::ListRules& rules_;
     ProgressLine& progress_;
     ListWarnings& warnings_;
+    const source::SourceReader* list_ = nullptr;
     std::uint64_t records_ = 0;  // not the dialogue's 32-bit count: it wraps
-    std::string& reason_;        // kept for the error line, which outlives the observer
+    std::string reason_;
 };
 
 // How the list and the document wait here: for their descriptor and a stop
@@ -98,22 +97,52 @@ private:
 // while the list is silent or the reader of the document slow.
 class CommandLineWaiting final : public run::StopWaiting {
 public:
-    CommandLineWaiting(ProgressLine& progress, const source::SourceReader& list)
-        : progress_(progress), list_(list) {}
-    // The records counted from here on; before, the line shows none.
-    void countFrom(const CommandLineObserver& observer) { observer_ = &observer; }
+    CommandLineWaiting(ProgressLine& progress, const CommandLineObserver& observer)
+        : progress_(progress), observer_(observer) {}
 
 protected:
     void look() override {
         StopWaiting::look();
-        progress_.tick(observer_ != nullptr ? observer_->records() : 0, list_.bytesTaken());
+        progress_.tick(observer_.records(), observer_.bytesTaken());
     }
     int lookEveryMs() const override { return progress_.millisecondsUntilDue(); }
 
 private:
     ProgressLine& progress_;
-    const source::SourceReader& list_;
-    const CommandLineObserver* observer_ = nullptr;
+    const CommandLineObserver& observer_;
+};
+
+// The names of one list and its document, decided before anything was
+// opened, handed to the road.
+class PlannedChoices final : public run::ModeChoices {
+public:
+    PlannedChoices(const PlannedList& planned, const run::ListRules& rules) : planned_(planned), rules_(rules) {}
+
+    run::ListSource listSource() override {
+        const std::string& name = planned_.list;
+        // An empty name is no name at all: it must not mean a standard stream.
+        if (name.empty()) return run::ListSource::nowhere({});
+        // A descriptor the program was not given is not there, whatever the
+        // program itself opened under its number since.
+        if (planned_.listMissing) return run::ListSource::nowhere(name);
+        return planned_.listIsStandardInput ? run::ListSource::standardInput() : run::ListSource::file(name);
+    }
+    run::DocumentDestination documentDestination() override {
+        const std::string& name = planned_.document;
+        if (name.empty()) return run::DocumentDestination::nowhere({});
+        if (planned_.documentMissing) return run::DocumentDestination::nowhere(name);
+        return name == kStandardStream ? run::DocumentDestination::standardOutput()
+                                       : run::DocumentDestination::file(name);
+    }
+    run::ListRules listRules() override { return rules_; }
+    void failedInList(const source::TokenPlace& place) override { place_ = place; }
+
+    const std::optional<source::TokenPlace>& failurePlace() const { return place_; }
+
+private:
+    const PlannedList& planned_;
+    const run::ListRules& rules_;
+    std::optional<source::TokenPlace> place_;
 };
 
 struct Batch {
@@ -125,59 +154,30 @@ struct Batch {
     bool progressShown;
 };
 
-documents::DocumentShape shapeOf(const run::Program& program) {
-    return program.draws == run::Program::Draws::LineThroughRecords ? documents::DocumentShape::Line
-                                                                     : documents::DocumentShape::Points;
-}
-
 // Converts one list into its document; returns 0 or the failure's code after
 // the error line. A stop goes on up as errors::Stopped.
 int convertOne(const Batch& batch, const PlannedList& planned) {
     const std::string& listName = planned.list;
     const std::string& documentName = planned.document;
-    const documents::DocumentFormat format = formatFor(batch.request, documentName);
-    const std::unique_ptr<documents::DocumentWriter> document =
-        documents::makeDocumentWriter(shapeOf(batch.program), format, batch.settings);
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
-    source::SourceReader list;
-    CommandLineWaiting waiting(progress, list);
-    std::string whyNotTransformed;
+    ListWarnings warnings(!batch.request.quiet, batch.program.name, listName, progress);
+    if (batch.rules.system) warnings.transformedFrom(*batch.rules.system);
+    CommandLineObserver observer(batch.rules, progress, warnings);
+    CommandLineWaiting waiting(progress, observer);
+    PlannedChoices choices(planned, batch.rules);
+    const run::RunSettings settings{formatFor(batch.request, documentName), batch.settings,
+                                    run::RunSettings::Writing::Staged, &waiting};
     try {
         stopIfAsked();
-        // An empty name is no name at all: it must not mean a standard stream.
-        if (listName.empty()) errors::failSystem(os::kErrorNotFound, nullptr, FailSite::SourceOpen);
-        // A descriptor the program was not given is not there, whatever the
-        // program itself opened under its number since.
-        if (planned.listMissing) errors::failSystem(os::kErrorNotFound, listName.c_str(), FailSite::SourceOpen);
-        list.open(planned.listIsStandardInput ? std::string() : listName, &waiting);
-        if (documentName.empty()) errors::failSystem(os::kErrorNotFound, nullptr, FailSite::ResultCreate);
-        if (planned.documentMissing) errors::failSystem(os::kErrorNotFound, documentName.c_str(), FailSite::ResultCreate);
-        const std::string outputName = documentName == kStandardStream ? std::string() : documentName;
-        run::refuseDocumentThatIsList(list, outputName);
-
-        ListWarnings warnings(!batch.request.quiet, batch.program.name, listName, progress);
-        if (batch.rules.system) warnings.transformedFrom(*batch.rules.system);
-        CommandLineObserver observer(list, batch.rules, progress, warnings, whyNotTransformed);
-        waiting.countFrom(observer);
-        {
-            run::StagedDocument staged;
-            documents::TextOutput output;
-            if (format == documents::DocumentFormat::Kmz) output.packWith(documents::packAsKmz);
-            staged.create(output, outputName, &waiting, &list);
-            run::convertList(list, batch.rules, output, *document, observer);
-            list.close();
-            stopIfAsked();
-            staged.finish(output);
-        }
+        run::convertOneList(batch.program, settings, choices, observer);
         warnings.listEnded(observer.records(), batch.program.needsTwoPoints);
         return 0;
     } catch (const errors::RunError& error) {
         progress.clear();
-        FailureDetail detail{listName, documentName, std::nullopt};
-        if (run::failedInTheList(error.site)) detail.place = list.lastTokenPlace();
+        FailureDetail detail{listName, documentName, choices.failurePlace()};
         if (error.site == FailSite::SourceTransform && batch.rules.system) {
             detail.system = batch.rules.system->definition();
-            detail.why = whyNotTransformed;
+            detail.why = observer.whyNotTransformed();
         }
         os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
         return error.code;
@@ -221,7 +221,7 @@ void warnOfUnusedStyles(const run::Program& program, const ConversionRequest& re
         if (request.width != 0) os::writeStandardError(formatted(tr("%s: GPX has no styles: --width is ignored\n"), name.c_str()));
         return;
     }
-    if (request.width != 0 && shapeOf(program) == documents::DocumentShape::Points)
+    if (request.width != 0 && run::shapeOf(program) == documents::DocumentShape::Points)
         os::writeStandardError(formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str()));
 }
 

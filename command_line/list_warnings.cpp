@@ -47,16 +47,16 @@ ListWarnings::ListWarnings(bool shown, std::string_view program, std::string_vie
 
 void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t line) {
     const std::string place = run::placeText(placeName(listName_), line, 0);
-    if (!latitudeInside(record.lat)) {
+    if (!latitudeInside(record.lat.value())) {
         // Swapped columns put a longitude where the latitude belongs; the
         // question only makes sense when the other value would fit there.
-        const bool swapFits = latitudeInside(record.lon);
+        const bool swapFits = latitudeInside(record.lon.value());
         say(place, formatted(swapFits ? tr("latitude %s is outside -90..90: are the columns swapped?")
                                       : tr("latitude %s is outside -90..90"),
-                             shownOutside(record.lat, 90).c_str()));
+                             shownOutside(record.lat.value(), 90).c_str()));
     }
-    if (!longitudeInside(record.lon))
-        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon, 180).c_str()));
+    if (!longitudeInside(record.lon.value()))
+        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon.value(), 180).c_str()));
 }
 
 void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_t line) {
@@ -69,7 +69,7 @@ void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_
     if (area.ends_with('.')) area.remove_suffix(1);
     say(run::placeText(placeName(listName_), line, 0),
         formatted(tr("latitude %s, longitude %s lies outside the area of use of %s (%s)"),
-                  fixedText(record.lat, 6).c_str(), fixedText(record.lon, 6).c_str(), systemName_.c_str(),
+                  fixedText(record.lat.value(), 6).c_str(), fixedText(record.lon.value(), 6).c_str(), systemName_.c_str(),
                   std::string(area).c_str()));
 }
 

@@ -125,7 +125,7 @@ std::int32_t convertList(source::SourceReader& list, const ListRules& rules, doc
     std::int32_t count = 0;
     try {
         document.writeHeader(result);
-        observer.started();
+        observer.started(list);
         if (rules.system == nullptr) {
             using Convert = std::int32_t (*)(source::SourceReader&, const ListRules&, documents::TextOutput&,
                                              const documents::DocumentWriter&, ConversionObserver&);

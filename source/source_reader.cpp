@@ -7,6 +7,7 @@
 #include "os/files.h"
 #include "os/standard_streams.h"
 #include "numbers/angle.h"
+#include "numbers/coordinate.h"
 #include "numbers/decimal_token.h"
 #include "numbers/quick_token.h"
 #include "numbers/quotient_store.h"
@@ -314,14 +315,16 @@ numbers::SourceRecord SourceReader::readRecordIn() {
         pos_ = end;
         skipLine();
         if constexpr (perAngle == 1) {
-            record.lat = numbers::storeQuickReal(quick[0]);
-            record.lon = numbers::storeQuickReal(quick[1]);
+            // A decimal degree's token is its own text where the store keeps
+            // its digits; its value is stored only where it is asked for.
+            record.lat = numbers::quickCoordinate(quick[0]);
+            record.lon = numbers::quickCoordinate(quick[1]);
         } else {
             const auto magnitude = [](const numbers::QuickReal& part) { return numbers::storedMagnitude(part); };
             record.lat = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick, magnitude));
             record.lon = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick + perAngle, magnitude));
         }
-        if constexpr (heights) record.height = numbers::storeQuickReal(quick[2 * perAngle]);
+        if constexpr (heights) record.height = numbers::quickCoordinate(quick[2 * perAngle]);
         return record;
     }
     record.id = readInteger();

@@ -1,7 +1,8 @@
 // The reader's fast paths (a record's tokens read straight from the buffer,
 // the digits eight at a time, the stored value from the quotient's leading
-// bits, the composed angle) must give what the token scanners give, byte by
-// byte: the same records on good input, and on bad input the same failure,
+// bits, a short token's text copied from its digits, the composed angle)
+// must give what the token scanners give, byte by byte: the same records
+// and the same six-decimal texts on good input, and on bad input the same failure,
 // code, site and place, quoting the same token. Large random samples with
 // HEAVY_RANDOM_TESTS.
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/run_error.h"
+#include "numbers/number_text.h"
 #include "numbers/source_record.h"
 #include "source/source_reader.h"
 #include "support/caught_error.h"
@@ -32,6 +34,7 @@ struct Outcome {
     bool read = false;
     std::int32_t id = 0;
     std::uint64_t lat = 0, lon = 0, height = 0;
+    std::string texts;  // the documents' six-decimal texts of the three
     std::uint64_t line = 0, taken = 0;
     int code = 0;
     errors::FailSite site{};
@@ -41,7 +44,7 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
     friend void PrintTo(const Outcome& o, std::ostream* os) {
         if (o.read)
-            *os << "record " << o.id << " on line " << o.line;
+            *os << "record " << o.id << " on line " << o.line << ": " << o.texts;
         else
             *os << "error " << o.code << " at site " << int(o.site) << ", " << o.placeLine << ":" << o.placeColumn
                 << " \"" << o.placeBytes << (o.placeLonger ? "\"..." : "\"");
@@ -54,9 +57,15 @@ Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form, bool hei
         const numbers::SourceRecord r = reader.readRecord(form, heights);
         o.read = true;
         o.id = r.id;
-        o.lat = r.lat.packed();
-        o.lon = r.lon.packed();
-        o.height = r.height.packed();
+        o.lat = r.lat.value().packed();
+        o.lon = r.lon.value().packed();
+        o.height = r.height.value().packed();
+        char text[3 * numbers::kNumberTextCapacity];
+        char* end = numbers::formatSixDecimals(text, r.lat);
+        *end++ = ',';
+        end = numbers::formatSixDecimals(end, r.lon);
+        *end++ = ',';
+        o.texts.assign(text, numbers::formatSixDecimals(end, r.height));
         o.line = reader.recordLine();
         o.taken = reader.bytesTaken();
     });
@@ -113,7 +122,7 @@ std::string randomToken(std::mt19937_64& random, bool integer) {
 // Records in every form, the angles' parts drawn as lists write them (whole
 // numbers, up to seven decimals, zeros with and without a minus, minus signs
 // on any part), read whole from the buffer and byte by byte in step: the
-// same ids and the same stored angles, record for record.
+// same ids, the same stored angles and their texts, record for record.
 TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
     std::mt19937_64 random(20261226);
     auto part = [&](std::string& text, int wholeDigits) {

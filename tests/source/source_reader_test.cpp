@@ -56,7 +56,7 @@ protected:
         std::vector<Point> points;
         while (!reader.atEndOfRecords()) {
             const auto r = reader.readRecord(form);
-            points.push_back({r.id, fixed6(r.lat), fixed6(r.lon)});
+            points.push_back({r.id, fixed6(r.lat.value()), fixed6(r.lon.value())});
         }
         return points;
     }
@@ -144,13 +144,13 @@ TEST_P(ByPiece, HeightsFollowTheAnglesInEveryForm) {
         SourceReader reader;
         openText(reader, c.text, GetParam());
         std::vector<std::string> heights;
-        while (!reader.atEndOfRecords()) heights.push_back(fixed6(reader.readRecord(c.form, true).height));
+        while (!reader.atEndOfRecords()) heights.push_back(fixed6(reader.readRecord(c.form, true).height.value()));
         EXPECT_EQ(heights, c.heights) << c.text;
         // Without heights the same lists hold no height, and the token
         // after the angles is skipped with the rest of the line.
         SourceReader plain;
         openText(plain, "1 42.5 23.25 -12.345\n", GetParam());
-        EXPECT_EQ(fixed6(plain.readRecord(AngleForm::DecimalDegrees).height), "0.000000");
+        EXPECT_EQ(fixed6(plain.readRecord(AngleForm::DecimalDegrees).height.value()), "0.000000");
     }
 }
 
@@ -363,7 +363,7 @@ TEST_P(RealSyntax, ReadsStoresOrRefuses) {
     SourceReader reader;
     openText(reader, "7 " + std::string(c.token) + " 1\r\n");
     std::string got;
-    const int code = errorCode([&] { got = fixed6(reader.readRecord(AngleForm::DecimalDegrees).lat); });
+    const int code = errorCode([&] { got = fixed6(reader.readRecord(AngleForm::DecimalDegrees).lat.value()); });
     if (c.text) {
         EXPECT_EQ(code, -1) << c.token;
         EXPECT_EQ(got, c.text) << c.token;
@@ -398,15 +398,15 @@ TEST(RealSyntax, SmallestMagnitudesAroundTheLeastStoredValue) {
     for (const char* token : {"3E-39", "1E37", "1.7E38"}) {
         SourceReader reader;
         openText(reader, std::string("7 1 ") + token);
-        EXPECT_FALSE(reader.readRecord(AngleForm::DecimalDegrees).lon.isZero()) << token;
+        EXPECT_FALSE(reader.readRecord(AngleForm::DecimalDegrees).lon.value().isZero()) << token;
     }
     // A zero's minus sign makes its angle negative: "-0 30" is -0.5.
     SourceReader reader;
     openText(reader, "7 -0 30 0 30\n8 -0.0 30 +0 30");
     for (int i = 0; i < 2; ++i) {
         const numbers::SourceRecord r = reader.readRecord(AngleForm::DegreesDecimalMinutes);
-        EXPECT_EQ(fixed6(r.lat), "-0.500000") << i;
-        EXPECT_EQ(fixed6(r.lon), "0.500000") << i;
+        EXPECT_EQ(fixed6(r.lat.value()), "-0.500000") << i;
+        EXPECT_EQ(fixed6(r.lon.value()), "0.500000") << i;
     }
 }
 
@@ -439,7 +439,7 @@ TEST(ReaderBlocks, ABlockThatEndsAtARecordsEndLeavesTheStopByteForTheNext) {
             EXPECT_EQ(errorCode([&] { while (!reader->atEndOfRecords()) r = reader->readRecord(AngleForm::DecimalDegrees); }),
                       -1) << rest;
             EXPECT_EQ(r.id, 8) << rest;
-            EXPECT_EQ(fixed6(r.lon), rest.back() == '5' ? "0.500000" : "2.000000") << rest;
+            EXPECT_EQ(fixed6(r.lon.value()), rest.back() == '5' ? "0.500000" : "2.000000") << rest;
             EXPECT_EQ(reader->bytesTaken(), text.size()) << rest;
         }
         fromFile.close();
