@@ -14,6 +14,16 @@ from support import CommandLineTestCase
 RECORDS = b"".join(b"%d 42.5 23.25\n" % n for n in range(1, 2001))
 
 
+def waits_for_a_fifos_other_end(pid):
+    """Whether process `pid` sleeps in the open of a FIFO, as Linux names the
+    place where it waits (its wchan)."""
+    try:
+        with open("/proc/%d/wchan" % pid) as wchan:
+            return wchan.read() == "wait_for_partner"
+    except OSError:
+        return False
+
+
 class Stops(CommandLineTestCase):
     def wait_for(self, condition, what):
         deadline = time.monotonic() + support.TIMEOUT
@@ -97,9 +107,10 @@ class Stops(CommandLineTestCase):
                 self.assertEqual(self.read_file("out.kmz"), b"")
 
     def test_a_signal_while_the_system_is_opened_ends_the_program_by_that_signal(self):
-        # PROJ's database is a FIFO here, so that the opening of the system
-        # waits in PROJ for as long as the test holds it: no run is under
-        # way yet, and the program ends as the signal ends any program.
+        # PROJ's database is a FIFO here that nobody writes, so that the
+        # opening of the system waits in PROJ, in the FIFO's open, for as
+        # long as the test likes: no run is under way yet, and the program
+        # ends as the signal ends any program.
         from test_crs import skip_without_proj
         skip_without_proj(self)
         data = self.path("proj-data")
@@ -113,12 +124,9 @@ class Stops(CommandLineTestCase):
                                            cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
                 self.addCleanup(lambda p=program: p.poll() is None and p.kill())
-                # The open for writing returns once PROJ has opened the
-                # database for reading.
-                descriptor = os.open(os.path.join(data, "proj.db"), os.O_WRONLY)
+                self.wait_for(lambda: waits_for_a_fifos_other_end(program.pid), "PROJ's open of its database")
                 program.send_signal(signum)
                 stdout, stderr = program.communicate(timeout=support.TIMEOUT)
-                os.close(descriptor)
                 self.assertEqual((program.returncode, stdout, stderr), (-signum, b"", b""))
                 self.assertEqual(self.names(), ["p.txt", "proj-data"])
 
