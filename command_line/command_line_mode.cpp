@@ -18,6 +18,7 @@
 #include "command_line/progress_line.h"
 #include "crs/reference_system.h"
 #include "documents/document_settings.h"
+#include "errors/exit_codes.h"
 #include "errors/run_error.h"
 #include "os/files.h"
 #include "os/program_file.h"
@@ -40,9 +41,6 @@ using errors::FailSite;
 // pipe (run/stop_waiting.h) and before a document is put in place; it then
 // unwinds as errors::Stopped like a failure, so the document's new file is
 // removed on the way out.
-
-// As the dialogue ends after a break.
-constexpr int kStoppedCode = 255;
 
 void stopIfAsked() {
     if (os::stopNoted() != os::Stop::None) throw errors::Stopped();
@@ -171,12 +169,12 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         stopIfAsked();
         run::convertOneList(batch.program, settings, choices, observer);
         warnings.listEnded(observer.records(), batch.program.needsTwoPoints);
-        return 0;
+        return errors::kExitSuccess;
     } catch (const errors::RunError& error) {
         progress.clear();
         FailureDetail detail{listName, documentName, choices.failurePlace()};
         if (error.site == FailSite::SourceTransform && batch.rules.system) {
-            detail.system = batch.rules.system->definition();
+            detail.system = batch.rules.system->name();
             detail.why = observer.whyNotTransformed();
         }
         os::writeStandardError(errorLine(batch.program.name, error, detail) + "\n");
@@ -190,7 +188,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
 // system's error number, as for a document.
 int writeStandardOutput(const run::Program& program, const std::string& text) {
     const int error = os::writeAll(os::kStandardOutput, text.data(), text.size());
-    if (error == 0) return 0;
+    if (error == 0) return errors::kExitSuccess;
     const errors::RunError failure{errors::systemErrorCode(error, nullptr), FailSite::ResultWrite, error};
     os::writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");
     return failure.code;
@@ -211,29 +209,15 @@ std::optional<documents::DocumentSettings> settingsOf(const ConversionRequest& r
     return settings;
 }
 
-// Styles that the documents cannot carry change nothing and are said once.
-// Every list's document has the same format: several lists take no -o.
-void warnOfUnusedStyles(const run::Program& program, const ConversionRequest& request,
-                        documents::DocumentFormat format) {
-    const std::string name(program.name);
-    if (format == documents::DocumentFormat::Gpx) {
-        if (request.colour) os::writeStandardError(formatted(tr("%s: GPX has no styles: --color is ignored\n"), name.c_str()));
-        if (request.width != 0) os::writeStandardError(formatted(tr("%s: GPX has no styles: --width is ignored\n"), name.c_str()));
-        return;
-    }
-    if (request.width != 0 && run::shapeOf(program) == documents::DocumentShape::Points)
-        os::writeStandardError(formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str()));
-}
-
 int convertAll(const Batch& batch) {
-    int status = 0;
+    int status = errors::kExitSuccess;
     try {
         for (const PlannedList& planned : batch.lists) {
             const int code = convertOne(batch, planned);
-            if (status == 0) status = code;
+            if (status == errors::kExitSuccess) status = code;
         }
     } catch (const errors::Stopped&) {
-        return kStoppedCode;
+        return errors::kExitStopped;
     }
     return status;
 }
@@ -251,7 +235,7 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
 
     if (const auto* usage = std::get_if<UsageError>(&command)) {
         os::writeStandardError(usageErrorText(program, *usage));
-        return kUsageCode;
+        return errors::kExitUsage;
     }
     if (std::holds_alternative<HelpRequest>(command)) return writeStandardOutput(program, helpText(program));
     if (std::holds_alternative<VersionRequest>(command)) return writeStandardOutput(program, versionText(program));
@@ -262,15 +246,17 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     const auto plan = planDocuments(request);
     if (const auto* clash = std::get_if<UsageError>(&plan)) {
         os::writeStandardError(usageErrorText(program, *clash));
-        return kUsageCode;
+        return errors::kExitUsage;
     }
     const std::optional<documents::DocumentSettings> settings = settingsOf(request);
     if (!settings) {
         os::writeStandardError(usageErrorText(program, UsageError{UsageError::Problem::BadName, "--name"}));
-        return kUsageCode;
+        return errors::kExitUsage;
     }
     const auto& lists = std::get<std::vector<PlannedList>>(plan);
-    if (!request.quiet) warnOfUnusedStyles(program, request, formatFor(request, lists.front().document));
+    // Styles that the documents cannot carry change nothing and are said once;
+    // every list's document has the same format, as several lists take no -o.
+    if (!request.quiet) os::writeStandardError(unusedStyleWarnings(program, request, lists.front().document));
 
     run::ListRules rules{request.form, request.heights, request.swapAxes, nullptr};
     std::unique_ptr<crs::ReferenceSystem> system;
@@ -284,12 +270,12 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
                 refusal.noLibrary ? tr("this build has no coordinate systems (PROJ)") : refusal.reason;
             os::writeStandardError(
                 usageErrorText(program, UsageError{UsageError::Problem::BadCrs, *request.crs, why}));
-            return kUsageCode;
+            return errors::kExitUsage;
         }
         if (request.form != source::AngleForm::DecimalDegrees && system->kind() != crs::SystemKind::Geographic) {
             os::writeStandardError(
                 usageErrorText(program, UsageError{UsageError::Problem::FormNeedsDegrees, *request.crs}));
-            return kUsageCode;
+            return errors::kExitUsage;
         }
         // WGS 84 latitude and longitude are the points as they are: read
         // without the library, the documents are those of the default.

@@ -40,7 +40,15 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
         return formatted(tr("the angle that ends with \"%s\" is too large to hold (1.7E38 and beyond)"),
                          token.c_str());
     case FailSite::SourceCutShort: return tr("the list ends inside a record");
+    case FailSite::SourceHeightLine: return tr("the record's line ends before its height");
+    case FailSite::SourceHeightTooLarge:
+        return formatted(tr("the height \"%s\" is too large for the documents (1E18 and beyond)"), token.c_str());
     case FailSite::SourceTransform:
+        // A result too large to store: `why` is the value.
+        if (error.code == errors::kRealOverflow)
+            return formatted(tr("the point cannot be transformed from %s to WGS 84: it gives %s, too large to hold "
+                                "(1.7E38 and beyond)"),
+                             std::string(detail.system).c_str(), std::string(detail.why).c_str());
         return formatted(tr("the point cannot be transformed from %s to WGS 84: %s"),
                          std::string(detail.system).c_str(), std::string(detail.why).c_str());
     case FailSite::ResultCreate: return formatted(tr("cannot create %s: %s"), document.c_str(), system.c_str());

@@ -31,7 +31,7 @@ struct FailureDetail {
     // and no token).
     std::optional<source::TokenPlace> place;
     // For a point that cannot be transformed: the list's system and the
-    // library's reason.
+    // library's reason (for a result too large to hold, 205, the value).
     std::string_view system = {};
     std::string_view why = {};
 };

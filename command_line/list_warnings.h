@@ -29,7 +29,7 @@ public:
     // warnings name.
     void transformedFrom(const crs::ReferenceSystem& system) {
         area_ = &system.areaOfUse();
-        systemName_ = system.definition();
+        systemName_ = system.name();
     }
 
     // Before the first record: the numbers on each of the first lines

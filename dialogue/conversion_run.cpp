@@ -11,6 +11,7 @@
 #include "dialogue/console_waiting.h"
 #include "dialogue/count_on_console.h"
 #include "dialogue/dialogue_text.h"
+#include "errors/exit_codes.h"
 #include "errors/run_error.h"
 #include "os/program_file.h"
 #include "os/standard_streams.h"
@@ -148,7 +149,7 @@ int runConversion(console::Console& console, const run::Program& program, Consol
     std::string place;
     try {
         converse(console, program, streams, place);
-        return 0;
+        return errors::kExitSuccess;
     } catch (const errors::RunError& error) {
         whileClosing([&] {
             console.showReport(dialogue::reportText(error));
@@ -158,7 +159,7 @@ int runConversion(console::Console& console, const run::Program& program, Consol
         os::writeStandardError(placed + dialogue::reportLine(error) + "\n");
         // A hang-up or SIGTERM closed the report's window before it was
         // dismissed: the run ends as at any other wait.
-        if (os::stopNoted() == os::Stop::End) return 255;
+        if (os::stopNoted() == os::Stop::End) return errors::kExitStopped;
         return error.code;
     } catch (const console::ConsoleStop& stop) {
         // Nothing more reaches the files: the result's destructor has
@@ -167,7 +168,7 @@ int runConversion(console::Console& console, const run::Program& program, Consol
             if (stop.reason == console::ConsoleStop::Reason::Break) console.holdInactive();
             console.close();
         });
-        return 255;
+        return errors::kExitStopped;
     }
 }
 
@@ -187,7 +188,7 @@ std::u32string programTitle(const console::Charset& charset) {
     os::writeStandardError("This program talks to its user on a terminal, " + std::string(why) +
                            ".\nGive it the lists on the command line instead: " + name +
                            " [OPTION]... LIST...; see '" + name + " --help'.\n");
-    std::_Exit(1);
+    std::_Exit(errors::kExitNoConsole);
 }
 
 // A terminal that cannot place its cursor, as the terminal type "dumb" says

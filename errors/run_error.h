@@ -35,6 +35,8 @@ enum class FailSite : std::uint32_t {
     SourceCompose = 0x0001'0013,   // a composed angle is too large to store
     SourceCutShort = 0x0001'0014,  // the list ends inside a record
     SourceTransform = 0x0001'0015, // a point cannot be transformed to WGS 84
+    SourceHeightLine = 0x0001'0016,   // a record's line ends before its height
+    SourceHeightTooLarge = 0x0001'0017,  // a height has no text every document takes
     ResultCreate = 0x0002'0001,
     ResultWrite = 0x0002'0002,
     ResultClose = 0x0002'0003,

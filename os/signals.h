@@ -24,6 +24,9 @@ struct ConsoleSignals {
     void (*leaving)() = nullptr;    // the program ends: the terminal is put back
     void (*resized)() = nullptr;    // the window changed size
     void (*continued)() = nullptr;  // the program came back from a job stop
+    // What a second stop, or a window closing that the run does not answer
+    // in time, ends the program with at once.
+    int stoppedStatus = 1;
 };
 
 // Installs the table's handlers for `mode`, and opens the wake-up (stop.h);

@@ -1,7 +1,7 @@
 #include "run/list_road.h"
 
 #include "documents/document_writer.h"
-#include "documents/kmz_packing.h"
+#include "documents/formats.h"
 #include "documents/text_output.h"
 #include "errors/run_error.h"
 #include "os/system_errors.h"
@@ -33,7 +33,8 @@ void openList(source::SourceReader& list, ListSource source, os::Waiting* waitin
 class Document {
 public:
     explicit Document(const RunSettings& settings) : settings_(settings) {
-        if (settings.format == documents::DocumentFormat::Kmz) output_.packWith(documents::packAsKmz);
+        if (!settings.format) return;  // the program's own KML document
+        if (const auto packing = documents::factsOf(*settings.format).packing) output_.packWith(packing);
     }
 
     // Refuses a document that is the open list, then creates it.

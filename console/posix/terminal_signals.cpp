@@ -6,6 +6,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "errors/exit_codes.h"
 #include "os/signals.h"
 #include "os/write_all.h"
 
@@ -45,6 +46,7 @@ bool take(int terminalFd) {
     gContinued = 0;
     os::ConsoleSignals console;
     console.leaving = restoreTerminal;
+    console.stoppedStatus = errors::kExitStopped;
     console.resized = onResize;
     console.continued = onContinue;
     if (!os::catchSignals(os::SignalMode::Dialogue, console)) return false;

@@ -79,17 +79,19 @@ struct Row {
 // Which signal does what in which mode.
 //
 // The command line: SIGINT, SIGTERM and a hang-up stop the run, which ends
-// with 255 after removing its new file or taking its zip back; every other
-// signal whose default action ends the program (SIGPIPE too: a reader gone
-// ends a program in a pipe silently) undoes the same and then ends the
-// program as that signal would, so that a KMZ is whole or absent whatever
-// ends the run. A document past the file size limit fails as a write.
+// with its stop status (255) after removing its new file or taking its zip
+// back; every other signal whose default action ends the program (SIGPIPE
+// too: a reader gone ends a program in a pipe silently) undoes the same and
+// then ends the program as that signal would, so that a KMZ is whole or
+// absent whatever ends the run. A document past the file size limit fails
+// as a write.
 //
 // The dialogue: SIGINT is the break; SIGTERM and a hang-up end the window
-// (a second while the first is answered ends the program at once with 255);
-// the window's size and a return from a job stop are noted for the console;
-// a reader gone and the file size limit fail as writes, reported; every
-// other ending signal puts the terminal back, undoes, and takes its course.
+// (a second while the first is answered ends the program at once with the
+// stop status); the window's size and a return from a job stop are noted
+// for the console; a reader gone and the file size limit fail as writes,
+// reported; every other ending signal puts the terminal back, undoes, and
+// takes its course.
 //
 // In both modes an ending signal ignored when the program started stays
 // ignored, as `nohup` and `trap '' SIGNAL` mean; in the command line the
@@ -131,9 +133,6 @@ void forEachRow(Use use) {
         use(Row{number, Action::Ending, Action::Ending, Comes::Sent, AtRelease::PutBack});
 }
 
-// As the dialogue ends after a break.
-constexpr int kStoppedStatus = 255;
-
 // What the handlers need, set before they are installed.
 ConsoleSignals gConsole;
 bool gCaught = false;
@@ -153,7 +152,7 @@ void onStopTwice(int, siginfo_t*, void*) {
     if (stopNoted() == Stop::End) {
         leave();
         undoForEnding();
-        _exit(kStoppedStatus);
+        _exit(gConsole.stoppedStatus);
     }
     noteStop(Stop::End);
 }

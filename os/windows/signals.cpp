@@ -14,9 +14,9 @@ namespace {
 // | event                          | command line              | dialogue                          |
 // |--------------------------------|---------------------------|-----------------------------------|
 // | Ctrl+C, Ctrl+Break             | End note: the run ends    | Break note: the run stops, the    |
-// |                                | with 255                  | window stays                      |
+// |                                | with its stop status      | window stays                      |
 // | the window closed, logoff,     | End note, and the grace   | End note, the grace; then the     |
-// | shutdown                       | for the run to end itself | console put back and exit 255     |
+// | shutdown                       | for the run to end itself | console put back, the stop status |
 //
 // Returning from a closing event ends the program at once: the handler
 // waits out a grace in which the run ends itself, its new files removed.
@@ -24,8 +24,6 @@ namespace {
 // dialogue's is shorter, leaving time to put the console back.
 constexpr DWORD kCommandLineGraceMs = 4000;
 constexpr DWORD kDialogueGraceMs = 3000;
-// As the dialogue ends after a break.
-constexpr int kStoppedStatus = 255;
 
 bool gCaught = false;
 SignalMode gMode = SignalMode::CommandLine;
@@ -42,7 +40,7 @@ BOOL WINAPI onControl(DWORD event) {
         noteStop(Stop::End);
         Sleep(kDialogueGraceMs);
         if (gConsole.leaving != nullptr) gConsole.leaving();
-        ExitProcess(kStoppedStatus);
+        ExitProcess(UINT(gConsole.stoppedStatus));
     }
     noteStop(Stop::End);
     if (!isBreak(event)) Sleep(kCommandLineGraceMs);
