@@ -290,17 +290,14 @@ class Formats(CommandLineTestCase):
 
     def test_a_kmz_is_deflated_at_level_6(self):
         # Enough points, irregular enough, that each level deflates them
-        # differently; few enough for a KML within the one piece that the
-        # deflate of a large document starts with, which is then the plain
-        # stream of that level.
+        # differently.
         self.write_file("p.txt", b"".join(b"%d %d.%06d %d.%06d\n" % (i, i % 90, i * 7919 % 999983,
                                                                        i % 180, i * 104729 % 999983)
-                                          for i in range(600)))
+                                          for i in range(3000)))
         self.convert("dotsmith", "-o", "p.kml", "p.txt")
         self.convert("dotsmith", "-o", "p.kmz", "p.txt")
         _, deflated = self.entry_of(self.read_file("p.kmz"))
         kml = self.read_file("p.kml")
-        self.assertLess(len(kml), 1 << 17, "one piece")
 
         piece, window = 128 * 1024, 32 * 1024
         self.assertGreater(len(kml), 2 * piece)
