@@ -3,6 +3,10 @@
 // stops.
 #include "os/signals.h"
 
+#include <mutex>
+#include <vector>
+
+#include "os/files.h"
 #include "os/stop.h"
 #include "os/windows/wide.h"
 
@@ -19,7 +23,8 @@ namespace {
 // | shutdown                       | for the run to end itself | console put back, the stop status |
 //
 // Returning from a closing event ends the program at once: the handler
-// waits out a grace in which the run ends itself, its new files removed.
+// waits out a grace in which the run ends itself, its new files removed and
+// a KMZ taken back; a run still going after it has its KMZ cut back here.
 // The command line's grace is within what Windows gives (5 s); the
 // dialogue's is shorter, leaving time to put the console back.
 constexpr DWORD kCommandLineGraceMs = 4000;
@@ -31,6 +36,20 @@ ConsoleSignals gConsole;
 
 bool isBreak(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
+// What a closing event cuts back when the run has not ended within the
+// grace; the handler runs on a thread of its own, so a lock is enough.
+struct CutBack {
+    int fd = -1;
+    std::uint64_t offset = 0;
+};
+std::mutex gCutBacksLock;
+std::vector<CutBack> gCutBacks;
+
+void undoForEnding() {
+    const std::lock_guard<std::mutex> lock(gCutBacksLock);
+    for (const CutBack& cut : gCutBacks) cutAt(cut.fd, cut.offset);
+}
+
 BOOL WINAPI onControl(DWORD event) {
     if (gMode == SignalMode::Dialogue) {
         if (isBreak(event)) {
@@ -40,10 +59,14 @@ BOOL WINAPI onControl(DWORD event) {
         noteStop(Stop::End);
         Sleep(kDialogueGraceMs);
         if (gConsole.leaving != nullptr) gConsole.leaving();
+        undoForEnding();
         ExitProcess(UINT(gConsole.stoppedStatus));
     }
     noteStop(Stop::End);
-    if (!isBreak(event)) Sleep(kCommandLineGraceMs);
+    if (isBreak(event)) return TRUE;
+    Sleep(kCommandLineGraceMs);
+    // Still here: Windows ends the program when this returns.
+    undoForEnding();
     return TRUE;
 }
 
@@ -71,10 +94,15 @@ void releaseSignals() {
 void holdSentSignals() {}
 void letSentSignalsIn() {}
 
-// Nothing ends a program on Windows without its run unwinding first (the
-// closing events above wait for it), and KMZ is not packed there.
-void cutBackOnEnding(int, std::uint64_t) {}
-void forgetCutBack(int) {}
+void cutBackOnEnding(int fd, std::uint64_t offset) {
+    const std::lock_guard<std::mutex> lock(gCutBacksLock);
+    gCutBacks.push_back(CutBack{fd, offset});
+}
+
+void forgetCutBack(int fd) {
+    const std::lock_guard<std::mutex> lock(gCutBacksLock);
+    std::erase_if(gCutBacks, [fd](const CutBack& cut) { return cut.fd == fd; });
+}
 
 void catchEndingStops() { catchSignals(SignalMode::CommandLine); }
 
