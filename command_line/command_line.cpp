@@ -43,10 +43,13 @@ std::vector<OptionChoice> formChoices() {
 // The formats as the table of formats lists them: -t's name and the
 // extensions that choose each without -t.
 std::vector<OptionChoice> formatChoices() {
+    std::size_t titleWidth = 0;
+    for (const documents::FormatFacts& facts : documents::formats()) titleWidth = std::max(titleWidth, facts.title.size());
     std::vector<OptionChoice> choices;
     for (const documents::FormatFacts& facts : documents::formats()) {
+        // "GeoJSON  .geojson .json": the titles in a column of their own.
         std::string meaning(facts.title);
-        meaning.resize(std::max<std::size_t>(meaning.size() + 2, 9), ' ');
+        meaning.resize(titleWidth + 2, ' ');
         for (const std::string_view extension : facts.extensions)
             if (!extension.empty()) meaning += std::string(extension) + " ";
         meaning.pop_back();
@@ -62,8 +65,11 @@ int hexDigit(char c) {
     return -1;
 }
 
-// RRGGBB or RRGGBBAA, hexadecimal digits of either case.
+// RRGGBB or RRGGBBAA, hexadecimal digits of either case, red first as the
+// web writes colours, and with the web's "#" in front or without it. (KML's
+// own aabbggrr order is the document's business, never the user's.)
 std::optional<documents::Colour> colourNamed(std::string_view value) {
+    if (value.starts_with('#')) value.remove_prefix(1);
     if (value.size() != 6 && value.size() != 8) return std::nullopt;
     std::array<std::uint8_t, 4> bytes = {0, 0, 0, 0xFF};
     for (std::size_t i = 0; i < value.size(); i += 2) {
@@ -95,6 +101,9 @@ Outcome applyForm(ConversionRequest& request, std::string_view value) {
             request.form = spelling.form;
             return std::nullopt;
         }
+    // A format given where a form is asked (-f kml): -t was surely meant.
+    if (const documents::FormatFacts* facts = documents::formatNamed(value))
+        return UsageError{UsageError::Problem::FormatForForm, std::string(value), std::string(facts->name)};
     return UsageError{UsageError::Problem::BadForm, std::string(value)};
 }
 
@@ -165,17 +174,24 @@ const std::array<OptionDeclaration, 12> kOptions = {{
              "either case; without -t the extension of the\n"
              "document's name decides (any other: kml):"),
      nullptr, formatChoices, nullptr, applyFormat},
-    {'\0', "name", trLater("TEXT"), trLater("the document's name, and the line's"), nullptr, nullptr, nullptr,
+    {'\0', "name", trLater("TEXT"), trLater("the document's name"), trLater("the document's name, and the line's"),
+     nullptr, nullptr,
      [](ConversionRequest& request, std::string_view value) -> Outcome {
          request.name = std::string(value);
          return std::nullopt;
      }},
     {'\0', "color", trLater("RRGGBB"),
-     trLater("the colour of the icons or of the line, in\n"
-             "hexadecimal; RRGGBBAA gives an opacity too"),
-     nullptr, nullptr, nullptr, applyColour},
-    {'\0', "width", trLater("N"), trLater("the line's width in pixels, 1 to 100"), nullptr, nullptr, nullptr,
-     applyWidth},
+     trLater("the colour of the icons: red, green and blue in\n"
+             "hexadecimal, as the web writes them (#RRGGBB too);\n"
+             "RRGGBBAA adds the opacity"),
+     trLater("the colour of the line: red, green and blue in\n"
+             "hexadecimal, as the web writes them (#RRGGBB too);\n"
+             "RRGGBBAA adds the opacity"),
+     nullptr, nullptr, applyColour},
+    {'\0', "width", trLater("N"),
+     trLater("a line's width, for tracesmith; the points have\n"
+             "none, so here it is only a warning"),
+     trLater("the line's width in pixels, 1 to 100"), nullptr, nullptr, applyWidth},
     {'h', "help", nullptr, trLater("show this help and end"), nullptr, nullptr, nullptr,
      [](ConversionRequest&, std::string_view) -> Outcome { return HelpRequest{}; }},
     {'\0', "version", nullptr, trLater("show the version and end"), nullptr, nullptr, nullptr,
@@ -192,21 +208,23 @@ const OptionDeclaration* findShort(char name) {
 
 // An exact long name, or the only one that begins with `written`; a
 // beginning that several begin with ("--he": --heights, --help) names none,
-// and `ambiguous` says so.
-const OptionDeclaration* findLong(std::string_view written, bool& ambiguous) {
+// and `candidates` then holds those it begins ("--heights", "--help").
+const OptionDeclaration* findLong(std::string_view written, std::vector<std::string>& candidates) {
     const OptionDeclaration* found = nullptr;
-    ambiguous = false;
+    candidates.clear();
     for (const OptionDeclaration& option : kOptions) {
         if (option.longName == written) {
-            ambiguous = false;
+            candidates.clear();
             return &option;
         }
         if (option.longName.starts_with(written)) {
-            if (found) ambiguous = true;
+            candidates.push_back("--" + std::string(option.longName));
             found = &option;
         }
     }
-    return ambiguous ? nullptr : found;
+    if (candidates.size() > 1) return nullptr;
+    candidates.clear();
+    return found;
 }
 
 }  // namespace
@@ -232,9 +250,11 @@ Command parseCommandLine(std::span<const char* const> arguments) {
             const std::string_view body = argument.substr(2);
             const std::size_t equals = body.find('=');
             const std::string_view name = body.substr(0, equals);
-            bool ambiguous = false;
-            const OptionDeclaration* spelling = findLong(name, ambiguous);
-            if (ambiguous) return UsageError{UsageError::Problem::AmbiguousOption, "--" + std::string(name)};
+            std::vector<std::string> candidates;
+            const OptionDeclaration* spelling = findLong(name, candidates);
+            if (!candidates.empty())
+                return UsageError{UsageError::Problem::AmbiguousOption, "--" + std::string(name), {}, {},
+                                  std::move(candidates)};
             if (!spelling) return UsageError{UsageError::Problem::UnknownOption, std::string(argument)};
             const std::string written = "--" + std::string(spelling->longName);
             std::string_view value;

@@ -40,6 +40,9 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
         return formatted(tr("the angle that ends with \"%s\" is too large to hold (1.7E38 and beyond)"),
                          token.c_str());
     case FailSite::SourceCutShort: return tr("the list ends inside a record");
+    case FailSite::SourceHeightLine: return tr("the record's line ends before its height");
+    case FailSite::SourceHeightTooLarge:
+        return formatted(tr("the height \"%s\" is too large for the documents (1E18 and beyond)"), token.c_str());
     case FailSite::SourceTransform:
         // A result too large to store: `why` is the value.
         if (error.code == errors::kRealOverflow)

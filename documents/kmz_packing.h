@@ -1,8 +1,8 @@
 #pragma once
 // KMZ: the KML document packed as the one entry "doc.kml", deflated, of a
-// zip, as globe viewers load it. The document streams through the zip
-// library's deflate into the destination, so memory stays flat whatever the
-// document's size.
+// zip, as globe viewers load it. The document streams through deflate, in
+// pieces of a fixed size on several cores where it is large, into the
+// destination, so memory stays flat whatever the document's size.
 //
 // A zip entry's header holds its checksum and sizes, known only at the end:
 // the library writes them over the header then. The destination must be a
@@ -31,5 +31,9 @@ const char* kmzPackingMissing();
 // The packing for TextOutput::packWith. Fails at the result-create site
 // with os::kErrorCannotSeek for a destination that cannot be written over.
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink> destination);
+// The same with `workers` threads deflating (0: none, the calling thread
+// alone); packAsKmz takes as many as pay on the machine. The zip's bytes do
+// not depend on it.
+std::unique_ptr<ByteSink> packAsKmzWith(std::unique_ptr<ByteSink> destination, int workers);
 
 }  // namespace documents

@@ -1,7 +1,10 @@
 // The KMZ packing through the zip library's (minizip's) own I/O functions:
-// the compressed bytes go to the destination sink as the library produces
-// them, and the one write back over the entry's header goes through the
-// sink's rewrite.
+// the compressed bytes go to the destination sink as they are produced, and
+// the one write back over the entry's header goes through the sink's
+// rewrite. The document is deflated in pieces, on several cores where it is
+// large (documents/piece_deflate.h), and the library takes the joined
+// stream as the entry's raw data, with the size and checksum given at its
+// end.
 #include "documents/kmz_packing.h"
 
 #include <charconv>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "documents/piece_deflate.h"
 #include "errors/run_error.h"
 #include "os/calendar.h"
 #include "os/system_errors.h"
@@ -54,8 +58,14 @@ constexpr std::uint64_t kLargestEntry = 0xFFFFFFFFull;
 
 class KmzSink final : public ByteSink {
 public:
-    explicit KmzSink(std::unique_ptr<ByteSink> destination) : destination_(std::move(destination)) {
+    KmzSink(std::unique_ptr<ByteSink> destination, int workers)
+        : destination_(std::move(destination)),
+          deflate_(kDeflateLevel, workers, [this](const unsigned char* data, std::size_t size) {
+              check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
+          }) {
         if (!destination_->rewritable()) errors::failSystem(os::kErrorCannotSeek, nullptr, FailSite::ResultCreate);
+        // Whatever ends the program from here, the zip is whole or absent.
+        destination_->takeBackOnEnding(true);
         zlib_filefunc64_def functions{};
         functions.zopen64_file = &openStream;
         functions.zread_file = &readStream;
@@ -68,8 +78,10 @@ public:
         zip_ = zipOpen2_64("doc.kmz", APPEND_STATUS_CREATE, nullptr, &functions);
         if (zip_ == nullptr) check(ZIP_ERRNO, FailSite::ResultCreate);
         try {
-            check(zipOpenNewFileInZip64(zip_, "doc.kml", entryInfo(), nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        kDeflateLevel, 0),
+            // Raw: the entry's data is the deflate stream as given; the
+            // level still marks the entry's header as deflate at 6 does.
+            check(zipOpenNewFileInZip2_64(zip_, "doc.kml", entryInfo(), nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                          kDeflateLevel, 1, 0),
                   FailSite::ResultCreate);
         } catch (...) {
             abandon();
@@ -86,7 +98,7 @@ public:
     void put(const char* data, std::size_t size) override {
         taken_ += size;
         if (taken_ >= kLargestEntry) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, os::kErrorTooLarge};
-        check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
+        deflate_.put(data, size);
     }
 
     bool immediate() const override { return false; }
@@ -94,10 +106,13 @@ public:
     // The entry's end and header, the directory, then the destination's
     // own close.
     void close() override {
-        check(zipCloseFileInZip(zip_), FailSite::ResultWrite);
+        deflate_.finish();
+        check(zipCloseFileInZipRaw(zip_, uLong(deflate_.size()), uLong(deflate_.crc())), FailSite::ResultWrite);
         const int closed = zipClose(zip_, nullptr);  // frees the zip, failed or not
         zip_ = nullptr;
         check(closed, FailSite::ResultWrite);
+        completed_ = true;
+        destination_->takeBackOnEnding(false);
         destination_->close();
     }
 
@@ -135,13 +150,16 @@ private:
     // Frees the library's zip with every later byte dropped, and cuts the
     // destination back.
     void abandon() noexcept {
-        if (zip_ == nullptr) return;
+        if (completed_ || abandoned_) return;
         abandoned_ = true;
-        zipCloseFileInZip(zip_);
-        zipClose(zip_, nullptr);
-        zip_ = nullptr;
+        if (zip_ != nullptr) {
+            zipCloseFileInZip(zip_);
+            zipClose(zip_, nullptr);
+            zip_ = nullptr;
+        }
         pending_ = nullptr;
-        if (destination_->rewritable()) destination_->takeBack();
+        destination_->takeBack();
+        destination_->takeBackOnEnding(false);
     }
 
     // Appends at the end, or writes over what is there (the entry's header).
@@ -194,6 +212,8 @@ private:
     std::uint64_t taken_ = 0;  // the document's bytes taken into the entry
     std::exception_ptr pending_;
     bool abandoned_ = false;
+    bool completed_ = false;  // the zip's directory is out: nothing to take back
+    PieceDeflate deflate_;  // last: its workers stop before the rest goes
 };
 
 }  // namespace
@@ -202,7 +222,11 @@ bool kmzPackingAvailable() { return true; }
 const char* kmzPackingMissing() { return ""; }
 
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink> destination) {
-    return std::make_unique<KmzSink>(std::move(destination));
+    return packAsKmzWith(std::move(destination), PieceDeflate::workersAvailable());
+}
+
+std::unique_ptr<ByteSink> packAsKmzWith(std::unique_ptr<ByteSink> destination, int workers) {
+    return std::make_unique<KmzSink>(std::move(destination), workers);
 }
 
 }  // namespace documents

@@ -3,6 +3,8 @@
 // reaches the packing; should anything, it fails as an unsupported create.
 #include "documents/kmz_packing.h"
 
+#include <utility>
+
 #include "errors/run_error.h"
 #include "os/system_errors.h"
 
@@ -13,6 +15,10 @@ const char* kmzPackingMissing() { return "minizip"; }
 
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink>) {
     errors::failSystem(os::kErrorUnsupported, nullptr, errors::FailSite::ResultCreate);
+}
+
+std::unique_ptr<ByteSink> packAsKmzWith(std::unique_ptr<ByteSink> destination, int) {
+    return packAsKmz(std::move(destination));
 }
 
 }  // namespace documents

@@ -4,14 +4,21 @@
 
 namespace documents {
 
+// An icon's colour tints its icon, so the style names one to tint: a plain
+// white one, at its own size. A style of a colour alone leaves each reader
+// to pick its own icon, and some readers stop on an IconStyle without one.
+constexpr char kWhiteIcon[] = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
+
 // The name goes first in the Document and the Style after it, the order of
-// a Feature's elements in the KML schema.
+// a Feature's elements in the KML schema; in the IconStyle the colour, the
+// scale and the Icon, the order of both KML schemas.
 PlacemarkDocument::PlacemarkDocument(const DocumentSettings& settings)
     : styled_(settings.colour.has_value()), heights_(settings.heights), plain_(!styled_ && !heights_) {
     if (!settings.name.empty()) head_ += "<name>" + xmlEscaped(settings.name) + "</name>\r\n";
     if (styled_)
         head_ += "<Style id=\"style\">\r\n<IconStyle>\r\n<color>" + kmlColour(*settings.colour) +
-                 "</color>\r\n</IconStyle>\r\n</Style>\r\n";
+                 "</color>\r\n<scale>1</scale>\r\n<Icon>\r\n<href>" + kWhiteIcon +
+                 "</href>\r\n</Icon>\r\n</IconStyle>\r\n</Style>\r\n";
 }
 
 void PlacemarkDocument::writeHeader(TextOutput& result) const {

@@ -1,7 +1,11 @@
 #pragma once
-// The one way any part of a conversion stops on a failure. A RunError travels
-// up to the conversion run, which shows the report and ends the program with
-// the code as its exit code. Nothing is returned to a caller.
+// The one way any part of a conversion stops on a failure: a RunError thrown
+// where the failure is met, with its code and the site that names the step,
+// travels up the road of the list to the mode, which reports it (the
+// dialogue's report box and its line on standard error, the command line's
+// error line) and ends with the code as its exit status; the command line
+// first converts its other lists and ends with the code of the first that
+// failed.
 
 #include <cstdint>
 
@@ -35,6 +39,8 @@ enum class FailSite : std::uint32_t {
     SourceCompose = 0x0001'0013,   // a composed angle is too large to store
     SourceCutShort = 0x0001'0014,  // the list ends inside a record
     SourceTransform = 0x0001'0015, // a point cannot be transformed to WGS 84
+    SourceHeightLine = 0x0001'0016,   // a record's line ends before its height
+    SourceHeightTooLarge = 0x0001'0017,  // a height has no text every document takes
     ResultCreate = 0x0002'0001,
     ResultWrite = 0x0002'0002,
     ResultClose = 0x0002'0003,

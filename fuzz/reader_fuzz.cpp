@@ -77,9 +77,10 @@ bool siteFits(const errors::RunError& e) {
     switch (e.code) {
     case errors::kBadNumber:
         return e.site == FailSite::SourceInteger || e.site == FailSite::SourceReal ||
-               e.site == FailSite::SourceCutShort;
+               e.site == FailSite::SourceCutShort || e.site == FailSite::SourceHeightLine;
     case errors::kRealOverflow:
-        return e.site == FailSite::SourceStore || e.site == FailSite::SourceCompose;
+        return e.site == FailSite::SourceStore || e.site == FailSite::SourceCompose ||
+               e.site == FailSite::SourceHeightTooLarge;
     default:
         return false;
     }

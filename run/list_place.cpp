@@ -10,6 +10,8 @@ bool failedInTheList(errors::FailSite site) {
     case FailSite::SourceStore:
     case FailSite::SourceCompose:
     case FailSite::SourceCutShort:
+    case FailSite::SourceHeightLine:
+    case FailSite::SourceHeightTooLarge:
     case FailSite::SourceTransform: return true;
     default: return false;
     }

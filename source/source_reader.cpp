@@ -135,19 +135,33 @@ SourceReader::FirstLines SourceReader::firstLines() {
         tokens = 0;
         ++line;
     };
-    for (const char* p = pos_; p != end_ && first.lines < kFirstLinesLooked; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == kEndOfFile) {
-            // The data ends here, and with it the last line.
-            lineEnds();
-            return first;
+    const char* p = pos_;
+    for (;;) {
+        for (; p != end_ && first.lines < kFirstLinesLooked; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == kEndOfFile) {
+                // The data ends here, and with it the last line.
+                lineEnds();
+                return first;
+            }
+            const bool lf = c == '\n';
+            if (c == '\r' || (lf && !lastWasCR)) lineEnds();
+            lastWasCR = c == '\r';
+            const bool token = c > ' ';
+            if (token && !inToken) ++tokens;
+            inToken = token;
         }
-        const bool lf = c == '\n';
-        if (c == '\r' || (lf && !lastWasCR)) lineEnds();
-        lastWasCR = c == '\r';
-        const bool token = c > ' ';
-        if (token && !inToken) ++tokens;
-        inToken = token;
+        // No line ended yet: the list may end right after its first line (a
+        // list of one line without a final line end, as a file's first read
+        // hands it over without saying that nothing follows). Read on into
+        // the block's room, appending, until a line ends, the list does, or
+        // the block is full: what was read stays where it is.
+        const std::size_t filled = std::size_t(end_ - buffer_.get());
+        if (first.lines != 0 || physicalEnd_ || filled == kBlock) break;
+        const std::size_t n = supplier_->supply(buffer_.get() + filled, kBlock - filled);
+        end_ += n;
+        buffer_[filled + n] = kStop;
+        if (n == 0) physicalEnd_ = true;
     }
     // A line cut by the block's end is left out, unless the list is known
     // to end there.
@@ -201,14 +215,16 @@ void SourceReader::skipLine() {
     }
 }
 
+void SourceReader::failAtRecord(int code, FailSite site) {
+    token_ = record_;
+    placeIsRecord_ = true;
+    fail(code, site);
+}
+
 void SourceReader::expectToken() {
     skipSeparators();
     // The list ended inside a record: a missing token is not invented as 0.
-    if (peek() < 0) {
-        token_ = record_;
-        placeIsRecord_ = true;
-        fail(errors::kBadNumber, FailSite::SourceCutShort);
-    }
+    if (peek() < 0) failAtRecord(errors::kBadNumber, FailSite::SourceCutShort);
     token_ = placeHere();
 }
 
@@ -281,6 +297,24 @@ numbers::SixByteReal SourceReader::takeComposed(const ComposedAngle& angle) {
     return angle.value;
 }
 
+// A height stands on the line of the coordinates before it (which may go on
+// over line ends as in any list): a line that ends before the height would
+// otherwise give the next record's id as the height and lose that record. A
+// list that ends there is cut short, as a list that ends anywhere inside a
+// record is. The height's text must be a number to every document: GPX's ele
+// is an xs:decimal, which validators hold to 24 digits (the 18 the schema
+// language promises and six decimals), so from 10^18 on it is refused where
+// it stands; no height on or above the Earth comes near.
+numbers::SixByteReal SourceReader::readHeight() {
+    static constexpr long double kTooLarge = 1e18L;
+    const std::uint64_t coordinatesLine = line_;
+    skipSeparators();
+    if (line_ != coordinatesLine && peek() >= 0) failAtRecord(errors::kBadNumber, FailSite::SourceHeightLine);
+    const numbers::SixByteReal height = readReal().value;
+    if (std::fabs(height.toLongDouble()) >= kTooLarge) fail(errors::kRealOverflow, FailSite::SourceHeightTooLarge);
+    return height;
+}
+
 // Every token of the record is read before a composed angle is reported too
 // large, latitude before longitude (and the height after them).
 numbers::SourceRecord SourceReader::readRecord(AngleForm form) {
@@ -332,12 +366,12 @@ numbers::SourceRecord SourceReader::readRecordIn() {
         // Decimal degrees are the part as stored, with no second store.
         record.lat = readReal().value;
         record.lon = readReal().value;
-        if constexpr (heights) record.height = readReal().value;
+        if constexpr (heights) record.height = readHeight();
         skipLine();
     } else {
         const ComposedAngle lat = readComposedAngle<perAngle>();
         const ComposedAngle lon = readComposedAngle<perAngle>();
-        if constexpr (heights) record.height = readReal().value;
+        if constexpr (heights) record.height = readHeight();
         skipLine();
         record.lat = takeComposed(lat);
         record.lon = takeComposed(lon);

@@ -94,7 +94,9 @@ public:
     // left out: as many lines as lie whole in the first block, up to
     // kFirstLinesLooked. Asked before the first record, to tell a list
     // written in another form than the one it is read in; it reads the
-    // first block if none is in yet, and takes nothing.
+    // first block if none is in yet, and while no line has ended in it, more
+    // into the same block (so that a list of one line without its end is
+    // seen to end), and takes nothing.
     static constexpr int kFirstLinesLooked = 8;
     struct FirstLines {
         std::uint64_t firstLine = 0;  // the line of the first that is not blank
@@ -169,6 +171,9 @@ private:
     template <int perAngle>
     ComposedAngle readComposedAngle();
     numbers::SixByteReal takeComposed(const ComposedAngle& angle);
+    // The height after the angles, on the line where they end.
+    numbers::SixByteReal readHeight();
+    [[noreturn]] void failAtRecord(int code, errors::FailSite site);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;

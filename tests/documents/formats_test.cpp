@@ -69,7 +69,9 @@ TEST(Formats, KmlWithNameStyleAndHeights) {
     EXPECT_EQ(documentOf(DocumentShape::Points, DocumentFormat::Kml, styled(true)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
               "<Document>\r\n<name>A&lt;&amp;&gt;&quot;\\ Път</name>\r\n"
-              "<Style id=\"style\">\r\n<IconStyle>\r\n<color>80332211</color>\r\n</IconStyle>\r\n</Style>\r\n\r\n"
+              "<Style id=\"style\">\r\n<IconStyle>\r\n<color>80332211</color>\r\n<scale>1</scale>\r\n<Icon>\r\n"
+              "<href>http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png</href>\r\n</Icon>\r\n"
+              "</IconStyle>\r\n</Style>\r\n\r\n"
               "<Placemark>\r\n<name>7</name>\r\n<styleUrl>#style</styleUrl>\r\n<Point>\r\n"
               "<altitudeMode>absolute</altitudeMode>\r\n<coordinates>23.250000,42.500000,-12.500000\r\n"
               "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
@@ -170,6 +172,37 @@ TEST(Formats, TheWidestRecordsFit) {
             const std::string document = documentOf(shape, format, styled(true), {widest, widest});
             EXPECT_NE(document.find("-1.49999999999910357E+0037"), std::string::npos) << document;
         }
+}
+
+// GPX's longitudes lie in [-180, 180): the meridian 180, and what rounds to
+// it, is written as -180 there; KML and GeoJSON keep the six-decimal text.
+TEST(Formats, TheAntimeridianIsMinus180InGpxOnly) {
+    struct Row {
+        long double lon;
+        const char* text;     // KML's and GeoJSON's
+        const char* gpxText;  // GPX's
+    };
+    const Row rows[] = {
+        {180.0L, "180.000000", "-180.000000"},
+        {179.9999996L, "180.000000", "-180.000000"},
+        {180.0000004L, "180.000000", "-180.000000"},
+        {179.9999994L, "179.999999", "179.999999"},
+        {-180.0L, "-180.000000", "-180.000000"},
+        {-179.9999996L, "-180.000000", "-180.000000"},
+        {180.5L, "180.500000", "180.500000"},
+        {18.0L, "18.000000", "18.000000"},
+    };
+    for (const Row& row : rows) {
+        const numbers::SourceRecord record{1, real(0.5L), real(row.lon), real(2.0L)};
+        for (const DocumentShape shape : {DocumentShape::Points, DocumentShape::Line}) {
+            const std::string gpx = documentOf(shape, DocumentFormat::Gpx, {}, {record});
+            EXPECT_NE(gpx.find(std::string(" lon=\"") + row.gpxText + "\""), std::string::npos) << gpx;
+            const std::string kml = documentOf(shape, DocumentFormat::Kml, {}, {record});
+            EXPECT_NE(kml.find(std::string(row.text) + ",0.500000"), std::string::npos) << kml;
+            const std::string json = documentOf(shape, DocumentFormat::GeoJson, {}, {record});
+            EXPECT_NE(json.find(std::string("[") + row.text + ",0.500000]"), std::string::npos) << json;
+        }
+    }
 }
 
 TEST(MarkupText, EscapesAndColours) {

@@ -241,11 +241,13 @@ TEST(FastPaths, TokensReadStraightFromTheBufferEqualTheScanners) {
 }
 
 // Records with a height after the angles, in each form, the height drawn
-// from every shape of token, good and bad, and ended by each kind of byte:
-// read whole (the fast path), byte by byte (the scanners) and in a piece
-// that ends with the height. All three give the same record, height
-// included, or the same error at the same place; a height missing at the
-// end of the list is the record's own place.
+// from every shape of token, good and bad (too large for the documents
+// among them), and ended by each kind of byte; now and then a line ends
+// inside the record or before its height: read whole (the fast path), byte
+// by byte (the scanners) and in a piece that ends with the height. All
+// three give the same record, height included, or the same error at the
+// same place; a height missing at the end of the list or its line is the
+// record's own place.
 TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
     std::mt19937_64 random(20261225);
     const source::AngleForm forms[] = {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
@@ -253,11 +255,17 @@ TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
     const char* const angles[] = {"42.698533 23.320139", "42 41.912 -23 19.2083", "-42 41 54.72 23 19 12.5"};
     source::SourceReader whole, byByte, cut;
     const long cases = testing_support::randomCases(6'000, 600'000);
+    int lineEnded = 0, tooLarge = 0;
     for (long i = 0; i < cases; ++i) {
         const int f = int(random() % 3);
-        const std::string head = "7 " + std::string(angles[f]) + (random() % 16 == 0 ? "\n" : " ");
+        std::string head = "7 " + std::string(angles[f]);
+        if (random() % 16 == 0) head[head.rfind(' ', head.size() - 1 - random() % 8)] = '\n';
+        head += random() % 16 == 0 ? (random() % 2 ? "\r" : " \r\n") : " ";
         // Now and then no height at all: the list ends inside the record.
-        const std::string height = random() % 64 == 0 ? std::string() : randomToken(random, false);
+        static const char* const kLarge[] = {"1E18", "-1e18", "1000000000001000000", "999999999999999999.9", "1.7E38"};
+        const std::string height = random() % 64 == 0   ? std::string()
+                                   : random() % 32 == 0 ? std::string(kLarge[random() % std::size(kLarge)]) + " "
+                                                        : randomToken(random, false);
         const std::string text = head + height + (random() % 2 ? "8 1 2\n" : "");
         testing_support::openText(whole, text);
         testing_support::openText(byByte, text, 1);
@@ -265,7 +273,12 @@ TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
         const Outcome a = outcomeOf(whole, forms[f], true);
         ASSERT_EQ(a, outcomeOf(byByte, forms[f], true)) << "\"" << text << "\" in one piece and byte by byte";
         ASSERT_EQ(a, outcomeOf(cut, forms[f], true)) << "\"" << text << "\" cut at the height's end";
+        lineEnded += !a.read && a.site == errors::FailSite::SourceHeightLine;
+        tooLarge += !a.read && a.site == errors::FailSite::SourceHeightTooLarge;
     }
+    // Without such records the comparison would prove nothing of them.
+    EXPECT_GE(lineEnded, 20);
+    EXPECT_GE(tooLarge, 20);
 }
 
 // The line and column (from 1, in bytes) of the byte at `offset`: CR, LF and
