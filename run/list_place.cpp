@@ -10,7 +10,12 @@ bool failedInTheList(errors::FailSite site) {
     case FailSite::SourceStore:
     case FailSite::SourceCompose:
     case FailSite::SourceCutShort:
-    case FailSite::SourceTransform: return true;
+    case FailSite::SourceTransform:
+    case FailSite::SourceCells:
+    case FailSite::SourceQuote:
+    case FailSite::SourceHeader:
+    case FailSite::SourceAngle:
+    case FailSite::SourceText: return true;
     default: return false;
     }
 }
