@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -16,7 +17,10 @@ namespace {
 using documents::DocumentFormat;
 using source::AngleForm;
 
-enum class Option { Form, Output, Quiet, Crs, Heights, SwapAxes, Help, Version, To, Name, Colour, Width };
+enum class Option {
+    Form, Output, Quiet, Crs, Heights, SwapAxes, Help, Version, To, Name, Colour, Width,
+    From, Separator, Columns, DecimalComma, ColourBy,
+};
 
 struct OptionSpelling {
     char shortName;           // '\0': long only
@@ -25,7 +29,7 @@ struct OptionSpelling {
     Option option;
 };
 
-constexpr std::array<OptionSpelling, 12> kOptions = {{
+constexpr std::array<OptionSpelling, 17> kOptions = {{
     {'f', "form", true, Option::Form},
     {'o', "output", true, Option::Output},
     {'q', "quiet", false, Option::Quiet},
@@ -38,6 +42,11 @@ constexpr std::array<OptionSpelling, 12> kOptions = {{
     {'\0', "name", true, Option::Name},
     {'\0', "color", true, Option::Colour},
     {'\0', "width", true, Option::Width},
+    {'i', "from", true, Option::From},
+    {'\0', "separator", true, Option::Separator},
+    {'\0', "columns", true, Option::Columns},
+    {'\0', "decimal-comma", false, Option::DecimalComma},
+    {'\0', "color-by", true, Option::ColourBy},
 }};
 
 const OptionSpelling* findShort(char name) {
@@ -114,6 +123,33 @@ std::optional<int> widthNamed(std::string_view value) {
     return width;
 }
 
+std::optional<source::Separator> separatorNamed(std::string_view value) {
+    if (value == ",") return source::Separator::Comma;
+    if (value == ";") return source::Separator::Semicolon;
+    if (value == "tab") return source::Separator::Tab;
+    if (value == "space") return source::Separator::Blanks;
+    return std::nullopt;
+}
+
+// Roles separated by commas, which must name the two coordinates of a
+// system: latitude and longitude, or north and east.
+std::optional<std::vector<source::ColumnRole>> columnsNamed(std::string_view value) {
+    using source::ColumnRole;
+    std::vector<ColumnRole> roles;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = value.find(',', at);
+        const auto role = source::roleOfColumnsEntry(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (!role) return std::nullopt;
+        roles.push_back(*role);
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
+    const auto has = [&](ColumnRole role) { return std::find(roles.begin(), roles.end(), role) != roles.end(); };
+    if (!(has(ColumnRole::Latitude) && has(ColumnRole::Longitude)) && !(has(ColumnRole::North) && has(ColumnRole::East)))
+        return std::nullopt;
+    return roles;
+}
+
 // Applies one option; a Command other than the request when it decides.
 std::optional<Command> apply(ConversionRequest& request, Option option, std::string_view value) {
     switch (option) {
@@ -163,6 +199,30 @@ std::optional<Command> apply(ConversionRequest& request, Option option, std::str
             return std::nullopt;
         }
         return UsageError{UsageError::Problem::BadWidth, std::string(value)};
+    case Option::From:
+        if (value == "csv" || value == "plain") {
+            request.delimited = value == "csv";
+            return std::nullopt;
+        }
+        return UsageError{UsageError::Problem::BadFrom, std::string(value)};
+    case Option::Separator:
+        if (const auto separator = separatorNamed(value)) {
+            request.separator = *separator;
+            return std::nullopt;
+        }
+        return UsageError{UsageError::Problem::BadSeparator, std::string(value)};
+    case Option::Columns:
+        if (auto columns = columnsNamed(value)) {
+            request.columns = std::move(*columns);
+            return std::nullopt;
+        }
+        return UsageError{UsageError::Problem::BadColumns, std::string(value)};
+    case Option::DecimalComma:
+        request.decimalComma = true;
+        return std::nullopt;
+    case Option::ColourBy:
+        request.colourBy = std::string(value);
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -267,6 +327,11 @@ DocumentFormat formatOfName(std::string_view documentName) {
 
 DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName) {
     return request.format ? *request.format : formatOfName(documentName);
+}
+
+bool readsDelimited(const ConversionRequest& request, std::string_view listName) {
+    if (request.delimited) return *request.delimited;
+    return listName != kStandardStream && (endsWithFolded(listName, ".csv") || endsWithFolded(listName, ".tsv"));
 }
 
 std::string documentNameFor(std::string_view listName, DocumentFormat format) {

@@ -1,6 +1,6 @@
 #include "command_line/command_line_mode.h"
 
-#include <memory>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,13 +64,27 @@ std::uint64_t listSize(const std::string& name) {
     return error == 0 && facts.kind == os::FileKind::Regular ? facts.size : 0;
 }
 
+// The list being read, by the plain reader or the delimited one.
+struct ListInView {
+    source::SourceReader* plain = nullptr;
+    source::DelimitedReader* rows = nullptr;
+    std::uint64_t bytesTaken() const { return plain ? plain->bytesTaken() : rows->bytesTaken(); }
+    source::TokenPlace lastTokenPlace() const { return plain ? plain->lastTokenPlace() : rows->lastTokenPlace(); }
+};
+
 // After each record: the progress line, the warnings, and a stop asked for.
 class CommandLineObserver final : public run::ConversionObserver {
 public:
-    CommandLineObserver(source::SourceReader& list, const run::ListRules& rules, ProgressLine& progress,
+    CommandLineObserver(const ListInView& list, const run::ListRules& rules, ProgressLine& progress,
                         ListWarnings& warnings, std::string& whyNotTransformed)
         : list_(list), rules_(rules), progress_(progress), warnings_(warnings), reason_(whyNotTransformed) {}
-    void started() override { warnings_.firstLines(list_.firstLines(), rules_.form, rules_.heights); }
+    // A delimited list's columns are its header's or the plain order, and
+    // no form can be mistaken: the first lines' advice is the plain list's.
+    void started() override {
+        if (list_.plain)
+            warnings_.firstLines(list_.plain->firstLines(), rules_.form, rules_.heights,
+                                 rules_.system == nullptr || rules_.system->kind() == crs::SystemKind::Geographic);
+    }
     void converted(std::int32_t, const numbers::SourceRecord& record, std::uint64_t line) override {
         ++records_;
         warnings_.recordRead(record, line);
@@ -84,7 +98,7 @@ public:
     std::uint64_t records() const { return records_; }
 
 private:
-    source::SourceReader& list_;
+    const ListInView& list_;
     const run::ListRules& rules_;
     ProgressLine& progress_;
     ListWarnings& warnings_;
@@ -98,7 +112,7 @@ private:
 // while the list is silent or the reader of the document slow.
 class CommandLineWaiting final : public run::StopWaiting {
 public:
-    CommandLineWaiting(ProgressLine& progress, const source::SourceReader& list)
+    CommandLineWaiting(ProgressLine& progress, const ListInView& list)
         : progress_(progress), list_(list) {}
     // The records counted from here on; before, the line shows none.
     void countFrom(const CommandLineObserver& observer) { observer_ = &observer; }
@@ -112,7 +126,7 @@ protected:
 
 private:
     ProgressLine& progress_;
-    const source::SourceReader& list_;
+    const ListInView& list_;
     const CommandLineObserver* observer_ = nullptr;
 };
 
@@ -123,11 +137,69 @@ struct Batch {
     const run::ListRules& rules;
     const run::Program& program;
     bool progressShown;
+    // The system named, even when it is the documents' own and rules.system
+    // is null: a delimited list's columns follow its axes.
+    const crs::ReferenceSystem* system = nullptr;
 };
 
 documents::DocumentShape shapeOf(const run::Program& program) {
     return program.draws == run::Program::Draws::LineThroughRecords ? documents::DocumentShape::Line
                                                                      : documents::DocumentShape::Points;
+}
+
+// A plain list that fails at its first record on a name that is no id (a
+// header's, a point's), or on numbers with a comma or a semicolon among
+// them (a spreadsheet's cells, a decimal comma): delimited text, surely.
+bool looksDelimited(const errors::RunError& error, const source::TokenPlace& place) {
+    if (error.site == FailSite::SourceInteger) return true;
+    if (error.site != FailSite::SourceReal) return false;
+    const std::string_view token = place.bytes();
+    if (source::roleNamed(token) != source::ColumnRole::Other) return true;
+    return token.find_first_of(",;") != std::string_view::npos &&
+           token.find_first_not_of("0123456789+-.,;eE") == std::string_view::npos;
+}
+
+// ASCII letters of either case alike.
+bool sameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// How a delimited list is read: the options, and the system's axes.
+source::DelimitedRules delimitedRules(const Batch& batch) {
+    source::DelimitedRules rules;
+    rules.separator = batch.request.separator;
+    rules.columns = batch.request.columns;
+    rules.decimalComma = batch.request.decimalComma;
+    rules.heights = batch.request.heights;
+    rules.angles = batch.system == nullptr || batch.system->kind() == crs::SystemKind::Geographic;
+    rules.northFirst = batch.system == nullptr || batch.system->firstAxisIsNorth();
+    rules.swapAxes = batch.request.swapAxes;
+    rules.decoder = listTextFromLocale;
+    return rules;
+}
+
+// The documents' settings for a delimited list once its columns are known:
+// its heights, its columns, the one that picks the colours. Nothing when
+// --color-by names none of its columns.
+std::optional<documents::DocumentSettings> rowSettings(const Batch& batch, const source::DelimitedReader& list) {
+    documents::DocumentSettings settings = batch.settings;
+    settings.heights = list.heights();
+    documents::CarriedColumns& columns = settings.columns;
+    columns.rows = true;
+    for (const source::CarriedColumn& column : list.carried()) {
+        if (column.role == source::ColumnRole::Description) columns.description = int(columns.names.size());
+        if (column.role == source::ColumnRole::Code) columns.code = int(columns.names.size());
+        columns.names.push_back(column.name);
+    }
+    if (batch.request.colourBy && shapeOf(batch.program) == documents::DocumentShape::Points) {
+        for (std::size_t i = 0; i < columns.names.size() && columns.colourBy < 0; ++i)
+            if (sameFolded(columns.names[i], *batch.request.colourBy)) columns.colourBy = int(i);
+        if (columns.colourBy < 0) return std::nullopt;
+    }
+    return settings;
 }
 
 // Converts one list into its document; returns 0 or the failure's code after
@@ -136,12 +208,18 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
     const std::string& listName = planned.list;
     const std::string& documentName = planned.document;
     const documents::DocumentFormat format = formatFor(batch.request, documentName);
-    const std::unique_ptr<documents::DocumentWriter> document =
-        documents::makeDocumentWriter(shapeOf(batch.program), format, batch.settings);
+    const bool delimited = readsDelimited(batch.request, listName);
+    std::unique_ptr<documents::DocumentWriter> document;
+    if (!delimited) document = documents::makeDocumentWriter(shapeOf(batch.program), format, batch.settings);
     ProgressLine progress(batch.progressShown, batch.program.name, listName, listSize(listName));
-    source::SourceReader list;
-    CommandLineWaiting waiting(progress, list);
+    source::SourceReader plainList;
+    source::DelimitedReader rowList;
+    const ListInView view{delimited ? nullptr : &plainList, delimited ? &rowList : nullptr};
+    source::OpenList& list = delimited ? static_cast<source::OpenList&>(rowList) : plainList;
+    CommandLineWaiting waiting(progress, view);
     std::string whyNotTransformed;
+    run::ListRules rules = batch.rules;
+    const CommandLineObserver* recordsOf = nullptr;
     try {
         stopIfAsked();
         // An empty name is no name at all: it must not mean a standard stream.
@@ -149,23 +227,48 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         // A descriptor the program was not given is not there, whatever the
         // program itself opened under its number since.
         if (planned.listMissing) errors::failSystem(os::kErrorNotFound, listName.c_str(), FailSite::SourceOpen);
-        list.open(planned.listIsStandardInput ? std::string() : listName, &waiting);
+        const std::string openedName = planned.listIsStandardInput ? std::string() : listName;
+        if (delimited)
+            rowList.open(openedName, &waiting);
+        else
+            plainList.open(openedName, &waiting);
         if (documentName.empty()) errors::failSystem(os::kErrorNotFound, nullptr, FailSite::ResultCreate);
         if (planned.documentMissing) errors::failSystem(os::kErrorNotFound, documentName.c_str(), FailSite::ResultCreate);
         const std::string outputName = documentName == kStandardStream ? std::string() : documentName;
         run::refuseDocumentThatIsList(list, outputName);
+        if (delimited) {
+            rowList.start(delimitedRules(batch));
+            const std::optional<documents::DocumentSettings> settings = rowSettings(batch, rowList);
+            if (!settings) {
+                os::writeStandardError(usageErrorText(
+                    batch.program, UsageError{UsageError::Problem::NoColourColumn, *batch.request.colourBy,
+                                              run::escapedName(listName)}));
+                return kUsageCode;
+            }
+            document = documents::makeDocumentWriter(shapeOf(batch.program), format, *settings);
+            // The reader puts the values in the system's order, and reads
+            // the heights its columns hold.
+            rules.swapAxes = false;
+            rules.heights = rowList.heights();
+        }
 
         ListWarnings warnings(!batch.request.quiet, batch.program.name, listName, progress);
         if (batch.rules.system) warnings.transformedFrom(*batch.rules.system);
-        CommandLineObserver observer(list, batch.rules, progress, warnings, whyNotTransformed);
+        CommandLineObserver observer(view, rules, progress, warnings, whyNotTransformed);
         waiting.countFrom(observer);
+        recordsOf = &observer;
         {
             run::StagedDocument staged;
             documents::TextOutput output;
             if (format == documents::DocumentFormat::Kmz) output.packWith(documents::packAsKmz);
             staged.create(output, outputName, &waiting, &list);
-            run::convertList(list, batch.rules, output, *document, observer);
-            list.close();
+            if (delimited) {
+                run::convertRows(rowList, rules, output, *document, observer);
+                rowList.close();
+            } else {
+                run::convertList(plainList, rules, output, *document, observer);
+                plainList.close();
+            }
             stopIfAsked();
             staged.finish(output);
         }
@@ -173,8 +276,11 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
         return 0;
     } catch (const errors::RunError& error) {
         progress.clear();
+        const std::uint64_t observerRecords = recordsOf ? recordsOf->records() : 0;
         FailureDetail detail{listName, documentName, std::nullopt};
-        if (run::failedInTheList(error.site)) detail.place = list.lastTokenPlace();
+        if (run::failedInTheList(error.site)) detail.place = view.lastTokenPlace();
+        if (error.site == FailSite::SourceHeader) detail.header = rowList.headerCells();
+        detail.tryDelimited = !delimited && detail.place && observerRecords == 0 && looksDelimited(error, *detail.place);
         if (error.site == FailSite::SourceTransform && batch.rules.system) {
             detail.system = batch.rules.system->definition();
             detail.why = whyNotTransformed;
@@ -219,10 +325,13 @@ void warnOfUnusedStyles(const run::Program& program, const ConversionRequest& re
     if (format == documents::DocumentFormat::Gpx) {
         if (request.colour) os::writeStandardError(formatted(tr("%s: GPX has no styles: --color is ignored\n"), name.c_str()));
         if (request.width != 0) os::writeStandardError(formatted(tr("%s: GPX has no styles: --width is ignored\n"), name.c_str()));
+        if (request.colourBy) os::writeStandardError(formatted(tr("%s: GPX has no styles: --color-by is ignored\n"), name.c_str()));
         return;
     }
     if (request.width != 0 && shapeOf(program) == documents::DocumentShape::Points)
         os::writeStandardError(formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str()));
+    if (request.colourBy && shapeOf(program) == documents::DocumentShape::Line)
+        os::writeStandardError(formatted(tr("%s: the line has one colour: --color-by is ignored\n"), name.c_str()));
 }
 
 int convertAll(const Batch& batch) {
@@ -303,7 +412,7 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     // start, the write fails with EPIPE and is reported.
     os::ignoreFileSizeSignal();
     os::catchEndingStops();
-    return convertAll(Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted()});
+    return convertAll(Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted(), system.get()});
 }
 
 }  // namespace command_line

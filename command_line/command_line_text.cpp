@@ -33,6 +33,16 @@ std::string whatIsWrong(const UsageError& error) {
     case UsageError::Problem::BadWidth:
         return formatted(tr("invalid width '%s' for --width: give a whole number of pixels from 1 to 100"),
                          subject.c_str());
+    case UsageError::Problem::BadFrom:
+        return formatted(tr("invalid list kind '%s' for --from: the kinds are plain and csv"), subject.c_str());
+    case UsageError::Problem::BadSeparator:
+        return formatted(tr("invalid separator '%s': give , or ; or tab or space"), subject.c_str());
+    case UsageError::Problem::BadColumns:
+        return formatted(tr("invalid columns '%s': give roles separated by commas, among them lat and lon or "
+                            "north and east; the roles are %s"),
+                         subject.c_str(), std::string(source::columnsEntries()).c_str());
+    case UsageError::Problem::NoColourColumn:
+        return formatted(tr("the list \"%s\" has no column '%s' for --color-by"), error.other.c_str(), subject.c_str());
     case UsageError::Problem::BadName:
         return tr("--name holds bytes that are no text in the locale's character set, or a control character");
     case UsageError::Problem::KmzMissing:
@@ -134,7 +144,17 @@ std::string helpText(const run::Program& program) {
                         "  for f in lists/*.txt; do %s -q \"$f\" || echo \"$f failed\"; done\n"
                         "  %%.kml: %%.txt ; %s -q -o $@ $<      a Makefile rule\n"
                         "  gunzip -c points.txt.gz | %s -f 3 - > points.kml\n"),
-                     name.c_str(), name.c_str(), name.c_str(), name.c_str(), name.c_str());
+                     name.c_str(), name.c_str(), name.c_str(), name.c_str(), name.c_str()) +
+           tr("\n"
+              "Lists as instruments and spreadsheets write them (a LIST named .csv or .tsv,\n"
+              "or --from=csv): a row per point, the cells split by a comma, a semicolon, a\n"
+              "tab or blanks, quoted as spreadsheets quote them; a header names the columns.\n"
+              "  -i, --from=KIND        plain (the list above; the default) or csv\n"
+              "      --separator=SEP    , or ; or tab or space (default: found from the rows)\n"
+              "      --columns=ROLES    the columns' roles in order: name, lat, lon, north,\n"
+              "                         east, h, code, desc, or - to skip one\n"
+              "      --decimal-comma    a comma is the decimal point in every number\n"
+              "      --color-by=COLUMN  a colour of a fixed palette per value of the column\n");
 }
 
 std::string versionText(const run::Program& program) {

@@ -1,6 +1,7 @@
 #include "command_line/locale_text.h"
 
 #include "os/locale_text.h"
+#include "source/delimited_reader.h"
 
 namespace command_line {
 namespace {
@@ -12,6 +13,11 @@ bool holdsControl(std::string_view text) {
 }
 
 }  // namespace
+
+bool listTextFromLocale(std::string_view bytes, std::string& out, bool name) {
+    const std::optional<std::string> text = os::utf8FromLocale(bytes);
+    return text && source::utf8Text(*text, out, name);
+}
 
 std::optional<std::string> utf8FromLocale(std::string_view bytes) {
     std::optional<std::string> text = os::utf8FromLocale(bytes);

@@ -14,4 +14,10 @@ namespace command_line {
 // document may hold most of them, and none belongs in a name).
 std::optional<std::string> utf8FromLocale(std::string_view bytes);
 
+// A delimited list's cell in the locale's character set, appended to `out`
+// as UTF-8 that a document can hold (source::TextDecoder): false when it is
+// no text of that set, or holds what no document may (a control character;
+// in a name, a line break or a tab too).
+bool listTextFromLocale(std::string_view bytes, std::string& out, bool name);
+
 }  // namespace command_line

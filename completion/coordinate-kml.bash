@@ -3,7 +3,8 @@
 # program's own --help lists them, so an option added to the program is
 # completed without a change here; the three angle forms after -f, --form=
 # and a group such as -qf; the four formats after -t and --to=; file names
-# after -o; and for the lists the *.txt files and the folders first, every
+# after -o; plain and csv after --from=, the separators after --separator=;
+# and for the lists the *.txt, *.csv and *.tsv files and the folders first, every
 # file only when none of those fits.
 # Installed under both names in share/bash-completion/completions, where
 # bash-completion looks for a command's completion the first time it is
@@ -67,7 +68,7 @@ _coordinate_kml_options()
 }
 
 # Adds "PREFIX" + each file or folder whose name begins with WORD to
-# COMPREPLY. KIND: "lists" for the *.txt files and the folders (every file
+# COMPREPLY. KIND: "lists" for the *.txt, *.csv and *.tsv files and the folders (every file
 # when none fits), "files" for every file. Globbing here rather than compgen
 # keeps both shells alike.
 _coordinate_kml_files()
@@ -88,7 +89,7 @@ _coordinate_kml_files()
             continue
         fi
         case $entry in
-        *.[tT][xX][tT]) wanted+=("$prefix$shown") ;;
+        *.[tT][xX][tT] | *.[cC][sS][vV] | *.[tT][sS][vV]) wanted+=("$prefix$shown") ;;
         *) others+=("$prefix$shown") ;;
         esac
     done
@@ -120,6 +121,16 @@ _coordinate_kml_values()
         ;;
     --to)
         for value in kml kmz geojson gpx; do
+            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
+        done
+        ;;
+    --from)
+        for value in plain csv; do
+            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
+        done
+        ;;
+    --separator)
+        for value in , ';' tab space; do
             [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
         done
         ;;

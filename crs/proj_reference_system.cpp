@@ -11,6 +11,7 @@
 // 10 ms of loading and 9 MiB of memory for nothing.
 
 #include <cmath>
+#include <string_view>
 #include <proj.h>
 
 #include "crs/reference_system.h"
@@ -160,6 +161,7 @@ public:
     SystemKind kind() const override { return kind_; }
     const AreaOfUse& areaOfUse() const override { return area_; }
     bool isDocumentSystem() const override { return documentSystem_; }
+    bool firstAxisIsNorth() const override { return northFirst_; }
 
     void toWgs84(double* first, double* second, std::size_t count) override {
         api->trans_generic(transformation_.object, PJ_FWD, first, sizeof(double), count, second, sizeof(double),
@@ -197,6 +199,7 @@ private:
     SystemKind kind_ = SystemKind::Other;
     AreaOfUse area_;
     bool documentSystem_ = false;
+    bool northFirst_ = true;
 };
 
 bool ProjReferenceSystem::open(std::string& reason) {
@@ -237,11 +240,15 @@ bool ProjReferenceSystem::open(std::string& reason) {
     }
     Handle axes(api->crs_get_coordinate_system(context_, base.object));
     double unitFactor = 0;
-    if (!axes || !api->cs_get_axis_info(context_, axes.object, 0, nullptr, nullptr, nullptr, &unitFactor, nullptr,
+    const char* direction = nullptr;
+    if (!axes || !api->cs_get_axis_info(context_, axes.object, 0, nullptr, nullptr, &direction, &unitFactor, nullptr,
                                         nullptr, nullptr)) {
         reason = failure("its axes are not known");
         return false;
     }
+    const std::string_view first = direction ? direction : "";
+    northFirst_ = first.starts_with("north") || first.starts_with("south") || first.starts_with("North") ||
+                  first.starts_with("South");
     const bool geographic = api->get_type(base.object) != PJ_TYPE_PROJECTED_CRS;
     kind_ = geographic && std::fabs(unitFactor - kDegreeInRadians) < 1e-15 ? SystemKind::Geographic
                                                                             : SystemKind::Other;

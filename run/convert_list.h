@@ -10,6 +10,7 @@
 #include "documents/text_output.h"
 #include "numbers/source_record.h"
 #include "source/angle_form.h"
+#include "source/delimited_reader.h"
 #include "source/source_reader.h"
 
 namespace run {
@@ -48,6 +49,12 @@ struct ListRules {
 // then without its tail. A list with no record gives
 // none: the loop tests for the end before each record.
 std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer);
+
+// The same for a delimited list, whose records come with their texts: each
+// goes to the document's writeRow. The list has been started (its columns
+// are known); `rules.form` and `rules.heights` are the reader's business.
+std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer);
 
 inline std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,

@@ -29,6 +29,7 @@
 #include "os/files.h"
 #include "os/waiting.h"
 #include "source/byte_supplier.h"
+#include "source/open_list.h"
 #include "source/token_place.h"
 
 namespace source {
@@ -74,7 +75,7 @@ struct CarriedColumn {
     ColumnRole role;
 };
 
-class DelimitedReader {
+class DelimitedReader final : public OpenList {
 public:
     DelimitedReader();
     ~DelimitedReader();
@@ -110,7 +111,7 @@ public:
     const numbers::RecordTexts& texts() const { return texts_; }
 
     void close();
-    bool identity(os::FileIdentity& identity) const;
+    bool identity(os::FileIdentity& identity) const override;
 
     // Where a failure lies: the cell being read (its line, its column and
     // its first bytes), or the row's end for a row with too few cells.

@@ -144,8 +144,10 @@ SourceReader::FirstLines SourceReader::firstLines() {
         const bool lf = c == '\n';
         if (c == '\r' || (lf && !lastWasCR)) lineEnds();
         lastWasCR = c == '\r';
+        // Numbers only: a word after them ("church") is no value of the record.
         const bool token = c > ' ';
-        if (token && !inToken) ++tokens;
+        const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '$';
+        if (token && !inToken && number) ++tokens;
         inToken = token;
     }
     // A line cut by the block's end is left out, unless the list is known

@@ -173,7 +173,7 @@ TEST(CommandLine, ReadsTheFormatTheNameAndTheStyles) {
         {{"--name=Път <1>", "a.txt"}, std::nullopt, "Път <1>", std::nullopt, 0},
         {{"--na", "", "a.txt"}, std::nullopt, "", std::nullopt, 0},
         {{"--color=FF8000", "a.txt"}, std::nullopt, std::nullopt, "ff8000ff", 0},
-        {{"--co", "0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
+        {{"--color", "0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
         {{"--width=1", "a.txt"}, std::nullopt, std::nullopt, std::nullopt, 1},
         {{"--w", "100", "a.txt"}, std::nullopt, std::nullopt, std::nullopt, 100},
     };
