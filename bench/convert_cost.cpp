@@ -23,7 +23,7 @@ namespace {
 
 class Counting final : public run::ConversionObserver {
 public:
-    void started() override {}
+    void started(source::SourceReader&) override {}
     void converted(std::int32_t count, const numbers::SourceRecord&, std::uint64_t) override { last = count; }
     std::int32_t last = 0;
 };

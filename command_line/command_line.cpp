@@ -5,88 +5,56 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "documents/kmz_packing.h"
+#include "command_line/messages.h"
+#include "documents/formats.h"
 
 namespace command_line {
 namespace {
 
 using documents::DocumentFormat;
 using source::AngleForm;
+using Outcome = std::optional<Command>;
 
-enum class Option {
-    Form, Output, Quiet, Crs, Heights, SwapAxes, Help, Version, To, Name, Colour, Width,
-    From, Separator, Columns, DecimalComma, ColourBy,
+// The angle forms, as the dialogue's keys name them, with the record each
+// one reads.
+struct FormSpelling {
+    std::string_view key;
+    AngleForm form;
+    std::string_view record;
 };
 
-struct OptionSpelling {
-    char shortName;           // '\0': long only
-    std::string_view longName;
-    bool takesValue;
-    Option option;
-};
-
-constexpr std::array<OptionSpelling, 17> kOptions = {{
-    {'f', "form", true, Option::Form},
-    {'o', "output", true, Option::Output},
-    {'q', "quiet", false, Option::Quiet},
-    {'c', "crs", true, Option::Crs},
-    {'z', "heights", false, Option::Heights},
-    {'\0', "swap-axes", false, Option::SwapAxes},
-    {'h', "help", false, Option::Help},
-    {'\0', "version", false, Option::Version},
-    {'t', "to", true, Option::To},
-    {'\0', "name", true, Option::Name},
-    {'\0', "color", true, Option::Colour},
-    {'\0', "width", true, Option::Width},
-    {'i', "from", true, Option::From},
-    {'\0', "separator", true, Option::Separator},
-    {'\0', "columns", true, Option::Columns},
-    {'\0', "decimal-comma", false, Option::DecimalComma},
-    {'\0', "color-by", true, Option::ColourBy},
+constexpr std::array<FormSpelling, 3> kForms = {{
+    {"1", AngleForm::DecimalDegrees, "id lat lon"},
+    {"2", AngleForm::DegreesDecimalMinutes, "id latD latM lonD lonM"},
+    {"3", AngleForm::DegreesMinutesSeconds, "id latD latM latS lonD lonM lonS"},
 }};
 
-const OptionSpelling* findShort(char name) {
-    for (const OptionSpelling& spelling : kOptions)
-        if (spelling.shortName != '\0' && spelling.shortName == name) return &spelling;
-    return nullptr;
+std::vector<OptionChoice> formChoices() {
+    std::vector<OptionChoice> choices;
+    for (const FormSpelling& spelling : kForms)
+        choices.push_back({std::string(spelling.key), std::string(spelling.record),
+                           spelling.form == ConversionRequest{}.form});
+    return choices;
 }
 
-// An exact long name, or the only one that begins with `written`; a
-// beginning that several begin with ("--he": --heights, --help) names none,
-// and `ambiguous` says so.
-const OptionSpelling* findLong(std::string_view written, bool& ambiguous) {
-    const OptionSpelling* found = nullptr;
-    ambiguous = false;
-    for (const OptionSpelling& spelling : kOptions) {
-        if (spelling.longName == written) {
-            ambiguous = false;
-            return &spelling;
-        }
-        if (spelling.longName.starts_with(written)) {
-            if (found) ambiguous = true;
-            found = &spelling;
-        }
+// The formats as the table of formats lists them: -t's name and the
+// extensions that choose each without -t.
+std::vector<OptionChoice> formatChoices() {
+    std::vector<OptionChoice> choices;
+    for (const documents::FormatFacts& facts : documents::formats()) {
+        std::string meaning(facts.title);
+        meaning.resize(std::max<std::size_t>(meaning.size() + 2, 9), ' ');
+        for (const std::string_view extension : facts.extensions)
+            if (!extension.empty()) meaning += std::string(extension) + " ";
+        meaning.pop_back();
+        choices.push_back({std::string(facts.name), meaning, &facts == &documents::formats().front()});
     }
-    return ambiguous ? nullptr : found;
-}
-
-std::optional<AngleForm> formNamed(std::string_view value) {
-    if (value == "1") return AngleForm::DecimalDegrees;
-    if (value == "2") return AngleForm::DegreesDecimalMinutes;
-    if (value == "3") return AngleForm::DegreesMinutesSeconds;
-    return std::nullopt;
-}
-
-std::optional<DocumentFormat> formatNamed(std::string_view value) {
-    if (value == "kml") return DocumentFormat::Kml;
-    if (value == "kmz") return DocumentFormat::Kmz;
-    if (value == "geojson") return DocumentFormat::GeoJson;
-    if (value == "gpx") return DocumentFormat::Gpx;
-    return std::nullopt;
+    return choices;
 }
 
 int hexDigit(char c) {
@@ -123,111 +91,207 @@ std::optional<int> widthNamed(std::string_view value) {
     return width;
 }
 
-std::optional<source::Separator> separatorNamed(std::string_view value) {
-    if (value == ",") return source::Separator::Comma;
-    if (value == ";") return source::Separator::Semicolon;
-    if (value == "tab") return source::Separator::Tab;
-    if (value == "space") return source::Separator::Blanks;
-    return std::nullopt;
+Outcome applyForm(ConversionRequest& request, std::string_view value) {
+    for (const FormSpelling& spelling : kForms)
+        if (spelling.key == value) {
+            request.form = spelling.form;
+            return std::nullopt;
+        }
+    return UsageError{UsageError::Problem::BadForm, std::string(value)};
+}
+
+Outcome applyFormat(ConversionRequest& request, std::string_view value) {
+    if (const documents::FormatFacts* facts = documents::formatNamed(value)) {
+        request.format = facts->format;
+        return std::nullopt;
+    }
+    return UsageError{UsageError::Problem::BadFormat, std::string(value)};
+}
+
+Outcome applyColour(ConversionRequest& request, std::string_view value) {
+    if (const auto colour = colourNamed(value)) {
+        request.colour = *colour;
+        return std::nullopt;
+    }
+    return UsageError{UsageError::Problem::BadColour, std::string(value)};
+}
+
+Outcome applyWidth(ConversionRequest& request, std::string_view value) {
+    if (const auto width = widthNamed(value)) {
+        request.width = *width;
+        return std::nullopt;
+    }
+    return UsageError{UsageError::Problem::BadWidth, std::string(value)};
+}
+
+// The readers of lists, as --from names them.
+std::vector<OptionChoice> readerChoices() {
+    return {{"plain", tr("the list above"), true}, {"csv", tr("delimited text"), false}};
+}
+
+std::vector<OptionChoice> separatorChoices() {
+    return {{",", tr("a comma"), false}, {";", tr("a semicolon"), false}, {"tab", tr("a tab"), false},
+            {"space", tr("runs of blanks"), false}};
+}
+
+Outcome applyFrom(ConversionRequest& request, std::string_view value) {
+    if (value == "csv" || value == "plain") {
+        request.delimited = value == "csv";
+        return std::nullopt;
+    }
+    return UsageError{UsageError::Problem::BadFrom, std::string(value)};
+}
+
+Outcome applySeparator(ConversionRequest& request, std::string_view value) {
+    static constexpr std::pair<std::string_view, source::Separator> kNames[] = {
+        {",", source::Separator::Comma}, {";", source::Separator::Semicolon},
+        {"tab", source::Separator::Tab}, {"space", source::Separator::Blanks}};
+    for (const auto& [name, separator] : kNames)
+        if (name == value) {
+            request.separator = separator;
+            return std::nullopt;
+        }
+    return UsageError{UsageError::Problem::BadSeparator, std::string(value)};
 }
 
 // Roles separated by commas, which must name the two coordinates of a
 // system: latitude and longitude, or north and east.
-std::optional<std::vector<source::ColumnRole>> columnsNamed(std::string_view value) {
+Outcome applyColumns(ConversionRequest& request, std::string_view value) {
     using source::ColumnRole;
     std::vector<ColumnRole> roles;
     for (std::size_t at = 0;;) {
         const std::size_t comma = value.find(',', at);
-        const auto role = source::roleOfColumnsEntry(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
-        if (!role) return std::nullopt;
+        const auto role =
+            source::roleOfColumnsEntry(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (!role) return UsageError{UsageError::Problem::BadColumns, std::string(value)};
         roles.push_back(*role);
         if (comma == std::string_view::npos) break;
         at = comma + 1;
     }
     const auto has = [&](ColumnRole role) { return std::find(roles.begin(), roles.end(), role) != roles.end(); };
     if (!(has(ColumnRole::Latitude) && has(ColumnRole::Longitude)) && !(has(ColumnRole::North) && has(ColumnRole::East)))
-        return std::nullopt;
-    return roles;
-}
-
-// Applies one option; a Command other than the request when it decides.
-std::optional<Command> apply(ConversionRequest& request, Option option, std::string_view value) {
-    switch (option) {
-    case Option::Form:
-        if (const auto form = formNamed(value)) {
-            request.form = *form;
-            return std::nullopt;
-        }
-        return UsageError{UsageError::Problem::BadForm, std::string(value)};
-    case Option::Output:
-        request.output = std::string(value);
-        return std::nullopt;
-    case Option::Quiet:
-        request.quiet = true;
-        return std::nullopt;
-    case Option::Crs:
-        request.crs = std::string(value);
-        return std::nullopt;
-    case Option::Heights:
-        request.heights = true;
-        return std::nullopt;
-    case Option::SwapAxes:
-        request.swapAxes = true;
-        return std::nullopt;
-    case Option::Help:
-        return HelpRequest{};
-    case Option::Version:
-        return VersionRequest{};
-    case Option::To:
-        if (const auto format = formatNamed(value)) {
-            request.format = *format;
-            return std::nullopt;
-        }
-        return UsageError{UsageError::Problem::BadFormat, std::string(value)};
-    case Option::Name:
-        request.name = std::string(value);
-        return std::nullopt;
-    case Option::Colour:
-        if (const auto colour = colourNamed(value)) {
-            request.colour = *colour;
-            return std::nullopt;
-        }
-        return UsageError{UsageError::Problem::BadColour, std::string(value)};
-    case Option::Width:
-        if (const auto width = widthNamed(value)) {
-            request.width = *width;
-            return std::nullopt;
-        }
-        return UsageError{UsageError::Problem::BadWidth, std::string(value)};
-    case Option::From:
-        if (value == "csv" || value == "plain") {
-            request.delimited = value == "csv";
-            return std::nullopt;
-        }
-        return UsageError{UsageError::Problem::BadFrom, std::string(value)};
-    case Option::Separator:
-        if (const auto separator = separatorNamed(value)) {
-            request.separator = *separator;
-            return std::nullopt;
-        }
-        return UsageError{UsageError::Problem::BadSeparator, std::string(value)};
-    case Option::Columns:
-        if (auto columns = columnsNamed(value)) {
-            request.columns = std::move(*columns);
-            return std::nullopt;
-        }
         return UsageError{UsageError::Problem::BadColumns, std::string(value)};
-    case Option::DecimalComma:
-        request.decimalComma = true;
-        return std::nullopt;
-    case Option::ColourBy:
-        request.colourBy = std::string(value);
-        return std::nullopt;
-    }
+    request.columns = std::move(roles);
     return std::nullopt;
 }
 
+// In the order the help lists them.
+const std::array<OptionDeclaration, 17> kOptions = {{
+    {'f', "form", trLater("N"), trLater("the angle form of the lists, as the dialogue's keys:"), nullptr, formChoices,
+     trLater("1 is decimal degrees, 2 degrees and decimal\n"
+             "minutes, 3 degrees, minutes and decimal seconds"),
+     applyForm},
+    {'o', "output", trLater("DOCUMENT"), trLater("the document of the one LIST; - is standard output"), nullptr,
+     nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view value) -> Outcome {
+         request.output = std::string(value);
+         return std::nullopt;
+     }},
+    {'c', "crs", trLater("CRS"),
+     trLater("the coordinate reference system of the lists: an\n"
+             "authority code (EPSG:7801, EPSG:32635), a PROJ\n"
+             "string or WKT; the values in its own axis order\n"
+             "(default: EPSG:4326, WGS 84 latitude then longitude)"),
+     nullptr, nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view value) -> Outcome {
+         request.crs = std::string(value);
+         return std::nullopt;
+     }},
+    {'\0', "swap-axes", nullptr, trLater("the two values in the other order than the system's"), nullptr, nullptr,
+     nullptr,
+     [](ConversionRequest& request, std::string_view) -> Outcome {
+         request.swapAxes = true;
+         return std::nullopt;
+     }},
+    {'z', "heights", nullptr, trLater("a height in metres after each record's coordinates"), nullptr, nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view) -> Outcome {
+         request.heights = true;
+         return std::nullopt;
+     }},
+    {'q', "quiet", nullptr, trLater("no progress line and no warnings"), nullptr, nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view) -> Outcome {
+         request.quiet = true;
+         return std::nullopt;
+     }},
+    {'t', "to", trLater("FORMAT"),
+     trLater("the documents' format, by its name or extension in\n"
+             "either case; without -t the extension of the\n"
+             "document's name decides (any other: kml):"),
+     nullptr, formatChoices, nullptr, applyFormat},
+    {'\0', "name", trLater("TEXT"), trLater("the document's name, and the line's"), nullptr, nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view value) -> Outcome {
+         request.name = std::string(value);
+         return std::nullopt;
+     }},
+    {'\0', "color", trLater("RRGGBB"),
+     trLater("the colour of the icons or of the line, in\n"
+             "hexadecimal; RRGGBBAA gives an opacity too"),
+     nullptr, nullptr, nullptr, applyColour},
+    {'\0', "width", trLater("N"), trLater("the line's width in pixels, 1 to 100"), nullptr, nullptr, nullptr,
+     applyWidth},
+    {'i', "from", trLater("KIND"),
+     trLater("how the lists are read; without it a list named\n"
+             ".csv or .tsv, in either case, is delimited text:"),
+     nullptr, readerChoices, nullptr, applyFrom},
+    {'\0', "separator", trLater("SEP"),
+     trLater("the cells' separator in delimited text (without it,\n"
+             "the one that splits the first rows alike):"),
+     nullptr, separatorChoices, nullptr, applySeparator},
+    {'\0', "columns", trLater("ROLES"),
+     trLater("the columns' roles in order, separated by commas,\n"
+             "over a header or without one: name, lat, lon,\n"
+             "north, east, h, code, desc, or - to skip one"),
+     nullptr, nullptr, nullptr, applyColumns},
+    {'\0', "decimal-comma", nullptr, trLater("a comma is the decimal point in every number cell"), nullptr, nullptr,
+     nullptr,
+     [](ConversionRequest& request, std::string_view) -> Outcome {
+         request.decimalComma = true;
+         return std::nullopt;
+     }},
+    {'\0', "color-by", trLater("COLUMN"),
+     trLater("a colour of a fixed palette for each value of a\n"
+             "delimited list's column, in the order they come"),
+     trLater("ignored: the line has one colour"), nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view value) -> Outcome {
+         request.colourBy = std::string(value);
+         return std::nullopt;
+     }},
+    {'h', "help", nullptr, trLater("show this help and end"), nullptr, nullptr, nullptr,
+     [](ConversionRequest&, std::string_view) -> Outcome { return HelpRequest{}; }},
+    {'\0', "version", nullptr, trLater("show the version and end"), nullptr, nullptr, nullptr,
+     [](ConversionRequest&, std::string_view) -> Outcome { return VersionRequest{}; }},
+}};
+
+bool takesValue(const OptionDeclaration& option) { return option.valueName != nullptr; }
+
+const OptionDeclaration* findShort(char name) {
+    for (const OptionDeclaration& option : kOptions)
+        if (option.letter != '\0' && option.letter == name) return &option;
+    return nullptr;
+}
+
+// An exact long name, or the only one that begins with `written`; a
+// beginning that several begin with ("--he": --heights, --help) names none,
+// and `ambiguous` says so.
+const OptionDeclaration* findLong(std::string_view written, bool& ambiguous) {
+    const OptionDeclaration* found = nullptr;
+    ambiguous = false;
+    for (const OptionDeclaration& option : kOptions) {
+        if (option.longName == written) {
+            ambiguous = false;
+            return &option;
+        }
+        if (option.longName.starts_with(written)) {
+            if (found) ambiguous = true;
+            found = &option;
+        }
+    }
+    return ambiguous ? nullptr : found;
+}
+
 }  // namespace
+
+std::span<const OptionDeclaration> optionDeclarations() { return kOptions; }
 
 Command parseCommandLine(std::span<const char* const> arguments) {
     ConversionRequest request;
@@ -249,28 +313,28 @@ Command parseCommandLine(std::span<const char* const> arguments) {
             const std::size_t equals = body.find('=');
             const std::string_view name = body.substr(0, equals);
             bool ambiguous = false;
-            const OptionSpelling* spelling = findLong(name, ambiguous);
+            const OptionDeclaration* spelling = findLong(name, ambiguous);
             if (ambiguous) return UsageError{UsageError::Problem::AmbiguousOption, "--" + std::string(name)};
             if (!spelling) return UsageError{UsageError::Problem::UnknownOption, std::string(argument)};
             const std::string written = "--" + std::string(spelling->longName);
             std::string_view value;
             if (equals != std::string_view::npos) {
-                if (!spelling->takesValue) return UsageError{UsageError::Problem::UnexpectedValue, written};
+                if (!takesValue(*spelling)) return UsageError{UsageError::Problem::UnexpectedValue, written};
                 value = body.substr(equals + 1);
-            } else if (spelling->takesValue) {
+            } else if (takesValue(*spelling)) {
                 if (!hasNext) return UsageError{UsageError::Problem::MissingValue, written};
                 value = arguments[++at];
             }
-            decided = apply(request, spelling->option, value);
+            decided = spelling->apply(request, value);
         } else {
             // A group of short options; one that takes a value takes the
             // rest of the group, or the next argument when nothing is left.
             for (std::size_t letter = 1; letter < argument.size() && !decided; ++letter) {
-                const OptionSpelling* spelling = findShort(argument[letter]);
+                const OptionDeclaration* spelling = findShort(argument[letter]);
                 if (!spelling)
                     return UsageError{UsageError::Problem::UnknownOption, "-" + std::string(1, argument[letter])};
                 std::string_view value;
-                if (spelling->takesValue) {
+                if (takesValue(*spelling)) {
                     if (letter + 1 < argument.size()) {
                         value = argument.substr(letter + 1);
                     } else if (hasNext) {
@@ -278,60 +342,36 @@ Command parseCommandLine(std::span<const char* const> arguments) {
                     } else {
                         return UsageError{UsageError::Problem::MissingValue, "-" + std::string(1, argument[letter])};
                     }
-                    decided = apply(request, spelling->option, value);
+                    decided = spelling->apply(request, value);
                     break;
                 }
-                decided = apply(request, spelling->option, value);
+                decided = spelling->apply(request, value);
             }
         }
         if (decided) return *decided;
     }
     if (request.lists.empty()) return UsageError{UsageError::Problem::NoList, {}};
     if (request.output && request.lists.size() > 1) return UsageError{UsageError::Problem::OutputForSeveral, {}};
-    if (!documents::kmzPackingAvailable())
-        for (const std::string& list : request.lists)
-            if (formatFor(request, documentFor(request, list)) == DocumentFormat::Kmz)
-                return UsageError{UsageError::Problem::KmzMissing, documents::kmzPackingMissing()};
+    for (const std::string& list : request.lists) {
+        const std::string_view lacking =
+            documents::lackingFor(documents::factsOf(formatFor(request, documentFor(request, list))));
+        if (!lacking.empty()) return UsageError{UsageError::Problem::KmzMissing, std::string(lacking)};
+    }
     return request;
 }
 
-namespace {
-
-std::string_view extensionOf(DocumentFormat format) {
-    switch (format) {
-    case DocumentFormat::Kmz: return ".kmz";
-    case DocumentFormat::GeoJson: return ".geojson";
-    case DocumentFormat::Gpx: return ".gpx";
-    case DocumentFormat::Kml: break;
-    }
-    return ".kml";
-}
-
-bool endsWithFolded(std::string_view name, std::string_view extension) {
-    if (name.size() <= extension.size()) return false;
-    const std::string_view end = name.substr(name.size() - extension.size());
-    for (std::size_t i = 0; i < end.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(end[i])) != extension[i]) return false;
-    return true;
-}
-
-}  // namespace
-
-DocumentFormat formatOfName(std::string_view documentName) {
-    if (endsWithFolded(documentName, ".kmz")) return DocumentFormat::Kmz;
-    if (endsWithFolded(documentName, ".geojson") || endsWithFolded(documentName, ".json"))
-        return DocumentFormat::GeoJson;
-    if (endsWithFolded(documentName, ".gpx")) return DocumentFormat::Gpx;
-    return DocumentFormat::Kml;
-}
-
 DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName) {
-    return request.format ? *request.format : formatOfName(documentName);
+    return request.format ? *request.format : documents::formatOfName(documentName).format;
 }
 
 bool readsDelimited(const ConversionRequest& request, std::string_view listName) {
     if (request.delimited) return *request.delimited;
-    return listName != kStandardStream && (endsWithFolded(listName, ".csv") || endsWithFolded(listName, ".tsv"));
+    if (listName == kStandardStream) return false;
+    const std::size_t dot = listName.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(listName.substr(dot));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".csv" || extension == ".tsv";
 }
 
 std::string documentNameFor(std::string_view listName, DocumentFormat format) {
@@ -340,7 +380,7 @@ std::string documentNameFor(std::string_view listName, DocumentFormat format) {
     const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = listName.rfind('.');
     const bool hasExtension = dot != std::string_view::npos && dot > fileStart;
-    return std::string(listName.substr(0, hasExtension ? dot : listName.size())) + std::string(extensionOf(format));
+    return std::string(listName.substr(0, hasExtension ? dot : listName.size())) + std::string(documents::factsOf(format).extensions.front());
 }
 
 std::string documentFor(const ConversionRequest& request, std::string_view listName) {

@@ -64,7 +64,6 @@ struct UsageError {
         BadFrom,             // subject: the value given to --from
         BadSeparator,        // subject: the value given to --separator
         BadColumns,          // subject: the value given to --columns
-        NoColourColumn,      // subject: --color-by's column, which a list (other) does not have
         BadName,             // --name's bytes are no text of the locale, or hold a control character
         KmzMissing,          // a KMZ document, and this build has no zip library
         OutputForSeveral,    // -o with more than one list
@@ -86,6 +85,36 @@ struct UsageError {
 
 using Command = std::variant<ConversionRequest, HelpRequest, VersionRequest, UsageError>;
 
+// One option, declared once: how it is written, its value, its help, the
+// values it takes where they are few, and what it does. The parser, the help
+// and, through the help, the completion read the declarations.
+struct OptionChoice {
+    std::string value;    // as written after the option: "2", "geojson"
+    std::string meaning;  // shown beside it in the help
+    bool isDefault = false;
+};
+
+struct OptionDeclaration {
+    char letter;                // the short option's letter; '\0': long only
+    std::string_view longName;  // without its "--"
+    // The help's words, in English, translated when the help is shown
+    // (messages.h's trLater marks them for the catalogue): the value's name
+    // (nullptr: the option takes none), its help, lines joined by "\n", and
+    // where a program drawing one line needs other words, those.
+    const char* valueName;
+    const char* help;
+    const char* lineHelp;
+    // The values it takes, listed under its help, or nullptr; then help that
+    // follows them, or nullptr.
+    std::vector<OptionChoice> (*choices)();
+    const char* afterChoices;
+    // Takes the option and its value into the request; a Command when it
+    // decides (a help, a version, a usage error).
+    std::optional<Command> (*apply)(ConversionRequest& request, std::string_view value);
+};
+
+std::span<const OptionDeclaration> optionDeclarations();
+
 // Reads the arguments after the program's name. The first of a help, a
 // version or a usage error met from left to right decides; the checks that
 // need all of them (a list given, -o with one list only) come after.
@@ -93,22 +122,17 @@ Command parseCommandLine(std::span<const char* const> arguments);
 
 // Where a list's document goes without -o: beside the list, its name the
 // list's with the extension (the last "." of the file name and what follows,
-// a leading "." not counting) replaced by the format's (".kml", ".kmz",
-// ".geojson", ".gpx"). Standard input's document is standard output.
+// a leading "." not counting) replaced by the format's first
+// (documents/formats.h). Standard input's document is standard output.
 std::string documentNameFor(std::string_view listName,
                             documents::DocumentFormat format = documents::DocumentFormat::Kml);
-
-// The format of a document named `documentName` without -t: its extension
-// decides, letters of either case (".kmz", ".geojson" or ".json", ".gpx";
-// anything else, standard output included, KML).
-documents::DocumentFormat formatOfName(std::string_view documentName);
 
 // The document of `listName` under `request`: -o's name when given, else
 // the rule above.
 std::string documentFor(const ConversionRequest& request, std::string_view listName);
 
 // The format of `request`'s document named `documentName`: -t's, else the
-// name's.
+// name's extension decides (documents::formatOfName).
 documents::DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName);
 
 // Whether `listName` is read as delimited text under `request`: --from's

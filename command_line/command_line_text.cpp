@@ -1,6 +1,11 @@
 #include "command_line/command_line_text.h"
 
 #include "command_line/messages.h"
+#include "documents/formats.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
 
 namespace command_line {
 namespace {
@@ -8,6 +13,15 @@ namespace {
 // "--form" from "--form", 'f' from "-f".
 bool isLong(const std::string& option) { return option.size() > 2 && option[1] == '-'; }
 char shortLetter(const std::string& option) { return option.size() > 1 ? option[1] : '?'; }
+
+// "kml, kmz, geojson and gpx", from the table of formats.
+std::string formatNames() {
+    const std::span<const documents::FormatFacts> all = documents::formats();
+    std::string names(all.front().name);
+    for (std::size_t i = 1; i + 1 < all.size(); ++i) names += ", " + std::string(all[i].name);
+    if (all.size() < 2) return names;
+    return formatted(tr("%s and %s"), names.c_str(), std::string(all.back().name).c_str());
+}
 
 std::string whatIsWrong(const UsageError& error) {
     const std::string& subject = error.subject;
@@ -25,8 +39,8 @@ std::string whatIsWrong(const UsageError& error) {
     case UsageError::Problem::BadForm:
         return formatted(tr("invalid angle form '%s': the forms are 1, 2 and 3"), subject.c_str());
     case UsageError::Problem::BadFormat:
-        return formatted(tr("invalid document format '%s': the formats are kml, kmz, geojson and gpx"),
-                         subject.c_str());
+        return formatted(tr("invalid document format '%s': the formats are %s"), subject.c_str(),
+                         formatNames().c_str());
     case UsageError::Problem::BadColour:
         return formatted(tr("invalid colour '%s' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
                          subject.c_str());
@@ -41,8 +55,6 @@ std::string whatIsWrong(const UsageError& error) {
         return formatted(tr("invalid columns '%s': give roles separated by commas, among them lat and lon or "
                             "north and east; the roles are %s"),
                          subject.c_str(), std::string(source::columnsEntries()).c_str());
-    case UsageError::Problem::NoColourColumn:
-        return formatted(tr("the list \"%s\" has no column '%s' for --color-by"), error.other.c_str(), subject.c_str());
     case UsageError::Problem::BadName:
         return tr("--name holds bytes that are no text in the locale's character set, or a control character");
     case UsageError::Problem::KmzMissing:
@@ -80,6 +92,94 @@ std::string usageErrorText(const run::Program& program, const UsageError& error)
            formatted(tr("Try '%s --help' for more information.\n"), name.c_str());
 }
 
+namespace {
+
+// Where the help's words begin, after the option's spelling; the choices
+// are indented a little further.
+constexpr std::size_t kHelpColumn = 25;
+constexpr std::size_t kChoiceColumn = kHelpColumn + 2;
+
+// Characters, not bytes: a translated value name may be Cyrillic.
+std::size_t columnsOf(std::string_view text) {
+    std::size_t columns = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
+    return columns;
+}
+
+void padTo(std::string& line, std::size_t column) {
+    const std::size_t columns = columnsOf(line);
+    line.append(columns < column ? column - columns : 1, ' ');
+}
+
+// The lines of `text` after the first, each at the help's column.
+void appendHelpLines(std::string& out, std::string& line, std::string_view text) {
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find('\n', at);
+        padTo(line, kHelpColumn);
+        out += line + std::string(text.substr(at, end == std::string_view::npos ? end : end - at)) + "\n";
+        line.clear();
+        if (end == std::string_view::npos) return;
+        at = end + 1;
+    }
+}
+
+// "  -f, --form=N           the angle form ...", then its choices:
+// "                           1  id lat lon        (the default)".
+void appendOption(std::string& out, const OptionDeclaration& option, const run::Program& program) {
+    std::string line = option.letter != '\0' ? std::string("  -") + option.letter + ", " : std::string(6, ' ');
+    line += "--" + std::string(option.longName);
+    if (option.valueName) line += std::string("=") + tr(option.valueName);
+    if (columnsOf(line) + 2 > kHelpColumn) {
+        out += line + "\n";
+        line.clear();
+    }
+    const bool line_drawn = program.draws == run::Program::Draws::LineThroughRecords;
+    appendHelpLines(out, line, tr(line_drawn && option.lineHelp ? option.lineHelp : option.help));
+    if (option.choices) {
+        const std::vector<OptionChoice> choices = option.choices();
+        std::size_t valueWidth = 0, meaningWidth = 0;
+        for (const OptionChoice& choice : choices) {
+            valueWidth = std::max(valueWidth, columnsOf(choice.value));
+            meaningWidth = std::max(meaningWidth, columnsOf(choice.meaning));
+        }
+        for (const OptionChoice& choice : choices) {
+            line = std::string(kChoiceColumn, ' ') + choice.value;
+            padTo(line, kChoiceColumn + valueWidth + 2);
+            line += choice.meaning;
+            if (choice.isDefault) {
+                padTo(line, kChoiceColumn + valueWidth + 2 + meaningWidth + 2);
+                line += tr("(the default)");
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + "\n";
+        }
+        line.clear();
+    }
+    if (option.afterChoices) appendHelpLines(out, line, tr(option.afterChoices));
+}
+
+}  // namespace
+
+std::string unusedStyleWarnings(const run::Program& program, const ConversionRequest& request,
+                                std::string_view documentName) {
+    const std::string name(program.name);
+    const documents::FormatFacts& facts = documents::factsOf(formatFor(request, documentName));
+    const std::string title(facts.title);
+    std::string warnings;
+    if (request.colour && !facts.colours)
+        warnings += formatted(tr("%s: %s has no styles: --color is ignored\n"), name.c_str(), title.c_str());
+    if (request.width != 0 && !facts.widths)
+        warnings += formatted(tr("%s: %s has no styles: --width is ignored\n"), name.c_str(), title.c_str());
+    else if (request.width != 0 && program.draws != run::Program::Draws::LineThroughRecords)
+        warnings += formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str());
+    if (request.colourBy && !facts.colours)
+        warnings += formatted(tr("%s: %s has no styles: --color-by is ignored\n"), name.c_str(), title.c_str());
+    else if (request.colourBy && program.draws == run::Program::Draws::LineThroughRecords)
+        warnings += formatted(tr("%s: the line has one colour: --color-by is ignored\n"), name.c_str());
+    return warnings;
+}
+
 std::string helpText(const run::Program& program) {
     const std::string name(program.name);
     const char* holds = program.draws == run::Program::Draws::LineThroughRecords
@@ -87,43 +187,22 @@ std::string helpText(const run::Program& program) {
                                  "line string through the records in list order.\n")
                             : tr("Converts each LIST of surveyed points into a KML document with a\n"
                                  "placemark point for every record, named after the record's id.\n");
+    std::string options;
+    for (const OptionDeclaration& option : optionDeclarations()) appendOption(options, option, program);
     return formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) + holds +
            formatted(tr("\n"
                         "Run without arguments, %s asks for the names and the form in its\n"
                         "dialogue on the terminal.\n"
-                        "\n"
-                        "  -f, --form=N           the angle form of the lists, as the dialogue's keys:\n"
-                        "                           1  id lat lon                       (the default)\n"
-                        "                           2  id latD latM lonD lonM\n"
-                        "                           3  id latD latM latS lonD lonM lonS\n"
-                        "                         1 is decimal degrees, 2 degrees and decimal\n"
-                        "                         minutes, 3 degrees, minutes and decimal seconds\n"
-                        "  -o, --output=DOCUMENT  the document of the one LIST; - is standard output\n"
-                        "  -c, --crs=CRS          the coordinate reference system of the lists: an\n"
-                        "                         authority code (EPSG:7801, EPSG:32635), a PROJ\n"
-                        "                         string or WKT; the values in its own axis order\n"
-                        "                         (default: EPSG:4326, WGS 84 latitude then longitude)\n"
-                        "      --swap-axes        the two values in the other order than the system's\n"
-                        "  -z, --heights          a height in metres after each record's coordinates\n"
-                        "  -q, --quiet            no progress line and no warnings\n"
-                        "  -t, --to=FORMAT        the documents' format: kml (the default), kmz,\n"
-                        "                         geojson or gpx; without -t the extension of the\n"
-                        "                         document's name decides (.kmz, .geojson or .json,\n"
-                        "                         .gpx)\n"
-                        "      --name=TEXT        the document's name, and the line's\n"
-                        "      --color=RRGGBB     the colour of the icons or of the line, in\n"
-                        "                         hexadecimal; RRGGBBAA gives an opacity too\n"
-                        "      --width=N          the line's width in pixels, 1 to 100\n"
-                        "  -h, --help             show this help and end\n"
-                        "      --version          show the version and end\n"
-                        "\n"
+                        "\n"),
+                     name.c_str()) +
+           options +
+           formatted(tr("\n"
                         "Without -o, each LIST's document goes beside it, named as the list with its\n"
-                        "extension replaced by the format's: .kml, .kmz, .geojson or .gpx\n"
-                        "(points.txt -> points.kml). LIST - is standard input; its document is\n"
-                        "standard output unless -o names one. A document is written whole or not at\n"
-                        "all; one on standard output keeps what was written before a failure, but\n"
-                        "a KMZ, a zip completed at its end, goes only to a file, and one cut short\n"
-                        "is taken back.\n"
+                        "extension replaced by the format's (points.txt -> points.kml). LIST - is\n"
+                        "standard input; its document is standard output unless -o names one.\n"
+                        "A document is written whole or not at all; one on standard output keeps\n"
+                        "what was written before a failure, but a KMZ, a zip completed at its end,\n"
+                        "goes only to a file, and one cut short is taken back.\n"
                         "\n"
                         "Exit status (with several lists, the code of the first that failed):\n"
                         "    0  every list was converted\n"
@@ -144,17 +223,7 @@ std::string helpText(const run::Program& program) {
                         "  for f in lists/*.txt; do %s -q \"$f\" || echo \"$f failed\"; done\n"
                         "  %%.kml: %%.txt ; %s -q -o $@ $<      a Makefile rule\n"
                         "  gunzip -c points.txt.gz | %s -f 3 - > points.kml\n"),
-                     name.c_str(), name.c_str(), name.c_str(), name.c_str(), name.c_str()) +
-           tr("\n"
-              "Lists as instruments and spreadsheets write them (a LIST named .csv or .tsv,\n"
-              "or --from=csv): a row per point, the cells split by a comma, a semicolon, a\n"
-              "tab or blanks, quoted as spreadsheets quote them; a header names the columns.\n"
-              "  -i, --from=KIND        plain (the list above; the default) or csv\n"
-              "      --separator=SEP    , or ; or tab or space (default: found from the rows)\n"
-              "      --columns=ROLES    the columns' roles in order: name, lat, lon, north,\n"
-              "                         east, h, code, desc, or - to skip one\n"
-              "      --decimal-comma    a comma is the decimal point in every number\n"
-              "      --color-by=COLUMN  a colour of a fixed palette per value of the column\n");
+                     name.c_str(), name.c_str(), name.c_str(), name.c_str());
 }
 
 std::string versionText(const run::Program& program) {

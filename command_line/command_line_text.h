@@ -10,11 +10,13 @@
 
 namespace command_line {
 
-// The exit status of arguments that cannot be used (the system's EX_USAGE).
-inline constexpr int kUsageCode = 64;
-
 // Two lines: what is wrong, then where to find the help.
 std::string usageErrorText(const run::Program& program, const UsageError& error);
+
+// The warnings, one a line, for the styles asked that the documents of
+// `documentName`'s format or of the program's shape cannot carry; "" for none.
+std::string unusedStyleWarnings(const run::Program& program, const ConversionRequest& request,
+                                std::string_view documentName);
 
 std::string helpText(const run::Program& program);
 std::string versionText(const run::Program& program);

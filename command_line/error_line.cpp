@@ -41,7 +41,15 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
         return formatted(tr("the angle that ends with \"%s\" is too large to hold (1.7E38 and beyond)"),
                          token.c_str());
     case FailSite::SourceCutShort: return tr("the list ends inside a record");
+    case FailSite::SourceHeightLine: return tr("the record's line ends before its height");
+    case FailSite::SourceHeightTooLarge:
+        return formatted(tr("the height \"%s\" is too large for the documents (1E18 and beyond)"), token.c_str());
     case FailSite::SourceTransform:
+        // A result too large to store: `why` is the value.
+        if (error.code == errors::kRealOverflow)
+            return formatted(tr("the point cannot be transformed from %s to WGS 84: it gives %s, too large to hold "
+                                "(1.7E38 and beyond)"),
+                             std::string(detail.system).c_str(), std::string(detail.why).c_str());
         return formatted(tr("the point cannot be transformed from %s to WGS 84: %s"),
                          std::string(detail.system).c_str(), std::string(detail.why).c_str());
     case FailSite::SourceCells: return tr("the row has too few cells for its columns");
@@ -53,6 +61,8 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
         return formatted(tr("\"%s\" is not an angle of its column: a letter of the other axis, a sign with S or W, "
                             "or minutes or seconds of 60 or more"),
                          token.c_str());
+    case FailSite::SourceColourColumn:
+        return formatted(tr("the list has no column \"%s\" for --color-by"), run::escapedName(detail.colourBy).c_str());
     case FailSite::SourceText:
         return formatted(tr("\"%s\" is no text of the locale's character set that a document can hold"), token.c_str());
     case FailSite::ResultCreate: return formatted(tr("cannot create %s: %s"), document.c_str(), system.c_str());

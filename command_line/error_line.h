@@ -31,7 +31,7 @@ struct FailureDetail {
     // and no token).
     std::optional<source::TokenPlace> place;
     // For a point that cannot be transformed: the list's system and the
-    // library's reason.
+    // library's reason (for a result too large to hold, 205, the value).
     std::string_view system = {};
     std::string_view why = {};
     // For a delimited list's header that names no coordinate columns: its
@@ -40,6 +40,8 @@ struct FailureDetail {
     // A plain list that failed at its first record as delimited text would:
     // the line says what to try.
     bool tryDelimited = false;
+    // The column --color-by names, which the list does not have.
+    std::string_view colourBy = {};
 };
 
 // The token as it may be shown on a terminal: printable ASCII as it is, a

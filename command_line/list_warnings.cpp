@@ -1,6 +1,8 @@
 #include "command_line/list_warnings.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "numbers/number_text.h"
 #include "command_line/error_line.h"
@@ -22,22 +24,50 @@ std::string fixedText(numbers::SixByteReal value, int decimals) {
     return std::string(shown);
 }
 
-// A value outside -bound..bound as a warning shows it: with six decimals,
-// or with as many more as it takes for the text itself to lie outside, so
-// that 90.0000001 is not said to be "90.000000". The held value has 40
-// significant bits, a step of 2^-32 (about 2.3E-10) at 180, so ten decimals
-// always do; formatFixed takes up to 18.
-std::string shownOutside(numbers::SixByteReal value, int bound) {
+// A value outside a range (-90..90, -180..180, or a side of a system's area
+// of use) as a warning shows it: with six decimals, or with as many more as
+// it takes for the text itself to lie outside by the range's own rule
+// (`inside`, on the value the text stands for), so that 90.0000001 is not
+// said to be "90.000000". The held value has 40 significant bits, a step of
+// 2^-32 (about 2.3E-10) at 180, so ten decimals always do; formatFixed takes
+// up to 18.
+template <typename Inside>
+std::string shownOutside(numbers::SixByteReal value, Inside inside) {
     constexpr int kDocumentDecimals = 6;
     constexpr int kMostDecimals = 18;
-    const std::string boundText = std::to_string(bound) + ".";
     for (int decimals = kDocumentDecimals;; ++decimals) {
         std::string text = fixedText(value, decimals);
-        std::string_view size(text);
-        if (!size.empty() && size.front() == '-') size.remove_prefix(1);
-        const bool onTheBound = size == boundText + std::string(std::size_t(decimals), '0');
-        if (!onTheBound || decimals == kMostDecimals) return text;
+        double shown = 0;
+        std::from_chars(text.data(), text.data() + text.size(), shown);
+        if (!inside(shown) || decimals == kMostDecimals) return text;
     }
+}
+
+std::string shownOutside(numbers::SixByteReal value, int bound) {
+    return shownOutside(value, [bound](double v) { return v >= -bound && v <= bound; });
+}
+
+// How much of an area's name a warning shows, in characters.
+constexpr std::size_t kLongestAreaName = 60;
+
+// The area's first phrase: "Bulgaria - onshore." is "Bulgaria - onshore",
+// and the list of the countries of Europe is "Europe - European Union (EU)
+// countries and candidates"; one longer than kLongestAreaName characters is
+// cut after a word, with "...". Control bytes escaped.
+std::string shownAreaName(std::string_view area) {
+    area = area.substr(0, std::min({area.find(". "), area.find(':'), area.find(';'), area.size()}));
+    if (area.ends_with('.')) area.remove_suffix(1);
+    std::size_t characters = 0, lastSpace = std::string_view::npos, at = 0;
+    for (; at < area.size(); ++at) {
+        if ((static_cast<unsigned char>(area[at]) & 0xC0) == 0x80) continue;  // inside a UTF-8 character
+        if (characters == kLongestAreaName) break;
+        if (area[at] == ' ') lastSpace = at;
+        ++characters;
+    }
+    if (at == area.size()) return run::escapedName(area);
+    std::string_view cut = area.substr(0, lastSpace != std::string_view::npos ? lastSpace : at);
+    while (!cut.empty() && (cut.back() == ',' || cut.back() == ' ')) cut.remove_suffix(1);
+    return run::escapedName(cut) + "...";
 }
 
 }  // namespace
@@ -47,30 +77,40 @@ ListWarnings::ListWarnings(bool shown, std::string_view program, std::string_vie
 
 void ListWarnings::outOfRange(const numbers::SourceRecord& record, std::uint64_t line) {
     const std::string place = run::placeText(placeName(listName_), line, 0);
-    if (!latitudeInside(record.lat)) {
+    if (!latitudeInside(record.lat.value())) {
         // Swapped columns put a longitude where the latitude belongs; the
         // question only makes sense when the other value would fit there.
-        const bool swapFits = latitudeInside(record.lon);
+        const bool swapFits = latitudeInside(record.lon.value());
         say(place, formatted(swapFits ? tr("latitude %s is outside -90..90: are the columns swapped?")
                                       : tr("latitude %s is outside -90..90"),
-                             shownOutside(record.lat, 90).c_str()));
+                             shownOutside(record.lat.value(), 90).c_str()));
     }
-    if (!longitudeInside(record.lon))
-        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon, 180).c_str()));
+    if (!longitudeInside(record.lon.value()))
+        say(place, formatted(tr("longitude %s is outside -180..180"), shownOutside(record.lon.value(), 180).c_str()));
 }
 
 void ListWarnings::outsideArea(const numbers::SourceRecord& record, std::uint64_t line) {
     if (!shown_ || area_ == nullptr) return;
-    // The area's first phrase: "Bulgaria - onshore." is "Bulgaria -
-    // onshore", and the list of the countries of Europe is "Europe -
-    // European Union (EU) countries and candidates".
-    std::string_view area = area_->name;
-    area = area.substr(0, std::min({area.find(". "), area.find(':'), area.find(';'), area.size()}));
-    if (area.ends_with('.')) area.remove_suffix(1);
-    say(run::placeText(placeName(listName_), line, 0),
-        formatted(tr("latitude %s, longitude %s lies outside the area of use of %s (%s)"),
-                  fixedText(record.lat, 6).c_str(), fixedText(record.lon, 6).c_str(), systemName_.c_str(),
-                  std::string(area).c_str()));
+    // The value that lies outside with the decimals that show it; the other
+    // as the document writes it.
+    const crs::AreaOfUse& area = *area_;
+    const auto held = [](numbers::SixByteReal value) { return double(value.toLongDouble()); };
+    const numbers::SixByteReal latValue = record.lat.value(), lonValue = record.lon.value();
+    const std::string lat = area.holdsLatitude(held(latValue))
+                                ? fixedText(latValue, 6)
+                                : shownOutside(latValue, [&area](double v) { return area.holdsLatitude(v); });
+    const std::string lon = area.holdsLongitude(held(lonValue))
+                                ? fixedText(lonValue, 6)
+                                : shownOutside(lonValue, [&area](double v) { return area.holdsLongitude(v); });
+    const std::string name = shownAreaName(area.name);
+    const std::string place = run::placeText(placeName(listName_), line, 0);
+    if (name.empty()) {
+        say(place, formatted(tr("latitude %s, longitude %s lies outside the area of use of %s"), lat.c_str(),
+                             lon.c_str(), systemName_.c_str()));
+    } else {
+        say(place, formatted(tr("latitude %s, longitude %s lies outside the area of use of %s (%s)"),
+                             lat.c_str(), lon.c_str(), systemName_.c_str(), name.c_str()));
+    }
 }
 
 namespace {

@@ -29,7 +29,7 @@ public:
     // warnings name.
     void transformedFrom(const crs::ReferenceSystem& system) {
         area_ = &system.areaOfUse();
-        systemName_ = system.definition();
+        systemName_ = system.name();
     }
 
     // Before the first record: the numbers on each of the first lines
@@ -45,7 +45,7 @@ public:
     // whole cost for a record in range.
     void recordRead(const numbers::SourceRecord& record, std::uint64_t line) {
         if (!shown_) return;
-        if (!latitudeInside(record.lat) || !longitudeInside(record.lon)) outOfRange(record, line);
+        if (!latitudeInside(record.lat.value()) || !longitudeInside(record.lon.value())) outOfRange(record, line);
     }
 
     // The ranges, their bounds included: -180 and 180 are one meridian.

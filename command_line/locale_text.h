@@ -9,15 +9,15 @@
 
 namespace command_line {
 
-// `bytes` in the locale's character set as UTF-8. Nothing when a sequence is
-// no character of that set, or a character is a control character (no XML
-// document may hold most of them, and none belongs in a name).
+// `bytes` in the locale's character set as UTF-8 (os/locale_text.h). Nothing
+// when a sequence is no character of that set, or the text is none that a
+// document may hold (text/document_text.h): a control character, a
+// surrogate, a noncharacter, or no strict UTF-8.
 std::optional<std::string> utf8FromLocale(std::string_view bytes);
 
 // A delimited list's cell in the locale's character set, appended to `out`
 // as UTF-8 that a document can hold (source::TextDecoder): false when it is
-// no text of that set, or holds what no document may (a control character;
-// in a name, a line break or a tab too).
-bool listTextFromLocale(std::string_view bytes, std::string& out, bool name);
+// no text of that set, or no document text (text/document_text.h).
+bool listTextFromLocale(std::string_view bytes, std::string& out);
 
 }  // namespace command_line

@@ -23,6 +23,9 @@ void setUpMessages();
 // The message in the user's language, or `english` itself when there is no
 // translation.
 const char* tr(const char* english);
+// Marks a text for the catalogue where it is declared (a table), to be
+// passed through tr where it is shown.
+constexpr const char* trLater(const char* english) { return english; }
 // The singular or plural form for `count`, by the language's own rule.
 const char* trPlural(const char* singular, const char* plural, unsigned long count);
 

@@ -1,11 +1,11 @@
 # Completion for dotsmith and tracesmith, in bash and in zsh (with its
-# completion system, as bashcompinit needs it too): the options, as the
-# program's own --help lists them, so an option added to the program is
-# completed without a change here; the three angle forms after -f, --form=
-# and a group such as -qf; the four formats after -t and --to=; file names
-# after -o; plain and csv after --from=, the separators after --separator=;
-# and for the lists the *.txt, *.csv and *.tsv files and the folders first, every
-# file only when none of those fits.
+# completion system, as bashcompinit needs it too): the options, and the
+# values of those that take one of a few (the angle forms after -f, --form=
+# and a group such as -qf; the formats after -t and --to=), as the program's
+# own --help lists them, so an option or a value added to the program is
+# completed without a change here; file names after -o; and for the lists
+# the *.txt, *.csv and *.tsv files and the folders first, every file only
+# when none of those fits.
 # Installed under both names in share/bash-completion/completions, where
 # bash-completion looks for a command's completion the first time it is
 # needed; it also works sourced on its own, in either shell:
@@ -20,28 +20,52 @@
 # an option ending in "=" is left open and a folder gets its "/".
 
 # The options known when the program cannot be asked (not found, or it
-# printed no option lines).
-_coordinate_kml_known_options='f --form N
+# printed no option lines), as _coordinate_kml_options prints them;
+# tests/cli/test_completion.py holds them equal to what the programs print.
+_coordinate_kml_known_options='f --form N 1 2 3
 o --output DOCUMENT
 c --crs CRS
 - --swap-axes
 z --heights
 q --quiet
+t --to FORMAT kml kmz geojson gpx
+- --name TEXT
+- --color RRGGBB
+- --width N
+i --from KIND plain csv
+- --separator SEP , ; tab space
+- --columns ROLES
+- --decimal-comma
+- --color-by COLUMN
 h --help
 - --version'
 
-# Prints one line per option, "S --long VALUE": S the short letter or "-"
-# for none, VALUE the name of its value or empty for an option without one;
-# read from the option lines of "PROGRAM --help" (in the C locale, where the
-# names of values are not translated):
+# Prints one line per option, "S --long VALUE CHOICE...": S the short letter
+# or "-" for none, VALUE the name of its value or empty for an option without
+# one, then the values it takes where the help lists them; read from the
+# option lines of "PROGRAM --help" (in the C locale, where the names of
+# values are not translated):
 #   "  -f, --form=N    ...", "  -q, --quiet    ...", "      --version    ..."
+# and, under an option's help, indented two columns past its words, one line
+# for each value it takes, the value first:
+#   "                           2  id latD latM lonD lonM"
 _coordinate_kml_options()
 {
-    local program=$1 line short word found=
+    local program=$1 line short word option= choices= found=
+    local choice_indent='                           '
     case $program in
     "~/"*) program=$HOME/${program#"~/"} ;;
     esac
     while IFS= read -r line; do
+        case $line in
+        "$choice_indent"[!\ ]*)
+            if [[ -n $option ]]; then
+                word=${line#"$choice_indent"}
+                choices+=" ${word%% *}"
+            fi
+            continue
+            ;;
+        esac
         line=${line#"${line%%[! ]*}"}
         short=-
         case $line in
@@ -50,25 +74,37 @@ _coordinate_kml_options()
             line=${line:4}
             ;;
         -[A-Za-z0-9]" "*)
+            [[ -n $option ]] && printf '%s%s\n' "$option" "$choices"
+            option=
             printf '%s - \n' "${line:1:1}"
             found=1
             continue
             ;;
         --[A-Za-z0-9]*) ;;
+        "")
+            # The options end with a blank line.
+            [[ -n $option ]] && printf '%s%s\n' "$option" "$choices"
+            option=
+            continue
+            ;;
         *) continue ;;
         esac
+        [[ -n $option ]] && printf '%s%s\n' "$option" "$choices"
         word=${line%% *}
         case $word in
-        *=*) printf '%s %s %s\n' "$short" "${word%%=*}" "${word#*=}" ;;
-        *) printf '%s %s \n' "$short" "$word" ;;
+        *=*) option="$short ${word%%=*} ${word#*=}" ;;
+        *) option="$short $word " ;;
         esac
+        choices=
         found=1
     done < <(LC_ALL=C "$program" --help 2>/dev/null </dev/null)
+    [[ -n $option ]] && printf '%s%s\n' "$option" "$choices"
     [[ -n $found ]] || printf '%s\n' "$_coordinate_kml_known_options"
 }
 
 # Adds "PREFIX" + each file or folder whose name begins with WORD to
-# COMPREPLY. KIND: "lists" for the *.txt, *.csv and *.tsv files and the folders (every file
+# COMPREPLY. KIND: "lists" for the *.txt, *.csv and *.tsv files and the
+# folders (every file
 # when none fits), "files" for every file. Globbing here rather than compgen
 # keeps both shells alike.
 _coordinate_kml_files()
@@ -107,39 +143,23 @@ _coordinate_kml_compopt()
     return 0
 }
 
-# Adds to COMPREPLY the values of the option LONG beginning with WORD, each
-# after PREFIX (empty after a separate option word, "--form=" or "-qf" when
-# the value is written in the same word).
+# Adds to COMPREPLY the values of the option at index I of the arrays of
+# _coordinate_kml_complete beginning with WORD, each after PREFIX (empty
+# after a separate option word, "--form=" or "-qf" when the value is written
+# in the same word): the values its help lists, or for -o the files.
 _coordinate_kml_values()
 {
-    local long=$1 prefix=$2 word=$3 value
-    case $long in
-    --form)
-        for value in 1 2 3; do
-            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
-        done
-        ;;
-    --to)
-        for value in kml kmz geojson gpx; do
-            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
-        done
-        ;;
-    --from)
-        for value in plain csv; do
-            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
-        done
-        ;;
-    --separator)
-        for value in , ';' tab space; do
-            [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
-        done
-        ;;
-    --output)
+    local i=$1 prefix=$2 word=$3 value
+    if [[ ${longs[i]} == --output ]]; then
         _coordinate_kml_compopt -o filenames
         _coordinate_kml_files "$prefix" "$word" files
-        ;;
-    esac
-    # Any other option's values are not known here: nothing is offered.
+        return 0
+    fi
+    for value in ${choices[i]}; do
+        [[ $value == "$word"* ]] && COMPREPLY+=("$prefix$value")
+    done
+    # The values of any other option are not known here: nothing is offered.
+    return 0
 }
 
 # The index in the arrays of _coordinate_kml_complete of the long option a
@@ -185,10 +205,11 @@ _coordinate_kml_complete()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD-1]}
-    local i k short long value _coordinate_kml_index
+    local i k short long value listed _coordinate_kml_index
     # The options: short letter ("-" for none), long name, name of the value
-    # (empty for none); the helpers above read them.
-    local shorts=() longs=() values=()
+    # (empty for none), the values it takes (empty when not listed); the
+    # helpers above read them.
+    local shorts=() longs=() values=() choices=()
     COMPREPLY=()
 
     # bash splits "--form=2" at the "=" (it is in COMP_WORDBREAKS): the
@@ -208,11 +229,12 @@ _coordinate_kml_complete()
         fi
     done
 
-    while read -r short long value; do
+    while read -r short long value listed; do
         [[ -n $long ]] || continue
         shorts+=("$short")
         longs+=("$long")
         values+=("$value")
+        choices+=("$listed")
     done < <(_coordinate_kml_options "${COMP_WORDS[0]}")
 
     # The value of the option in the word before: "-f 2", "--form 2",
@@ -222,7 +244,7 @@ _coordinate_kml_complete()
         _coordinate_kml_long_index "$prev"
         i=$_coordinate_kml_index
         if ((i >= 0)) && [[ -n ${values[i]} ]]; then
-            _coordinate_kml_values "${longs[i]}" "" "$cur"
+            _coordinate_kml_values "$i" "" "$cur"
             return 0
         fi
         ;;
@@ -234,7 +256,7 @@ _coordinate_kml_complete()
             if [[ -n ${values[i]} ]]; then
                 # The value is the rest of the word, or the next word.
                 if ((k == ${#prev} - 1)); then
-                    _coordinate_kml_values "${longs[i]}" "" "$cur"
+                    _coordinate_kml_values "$i" "" "$cur"
                     return 0
                 fi
                 break
@@ -248,7 +270,7 @@ _coordinate_kml_complete()
         # zsh: "--output=su" is one word.
         _coordinate_kml_long_index "${cur%%=*}"
         i=$_coordinate_kml_index
-        ((i >= 0)) && _coordinate_kml_values "${longs[i]}" "${cur%%=*}=" "${cur#*=}"
+        ((i >= 0)) && _coordinate_kml_values "$i" "${cur%%=*}=" "${cur#*=}"
         return 0
         ;;
     -[!-]*)
@@ -259,7 +281,7 @@ _coordinate_kml_complete()
             i=$_coordinate_kml_index
             ((i >= 0)) || return 0
             if [[ -n ${values[i]} ]]; then
-                _coordinate_kml_values "${longs[i]}" "${cur:0:$((k + 1))}" "${cur:$((k + 1))}"
+                _coordinate_kml_values "$i" "${cur:0:$((k + 1))}" "${cur:$((k + 1))}"
                 return 0
             fi
         done

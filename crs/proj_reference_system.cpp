@@ -20,32 +20,23 @@
 namespace crs {
 namespace {
 
-// The functions of PROJ used here, found in the library by name; their
-// types are those of proj.h.
+// The functions of PROJ used here, each named once: the list gives the
+// table's members, of the types proj.h declares, and what loadProj finds in
+// the library by name.
+#define CRS_PROJ_FUNCTIONS(F)                                                                                    \
+    F(proj_context_create) F(proj_context_destroy) F(proj_context_set_enable_network) F(proj_context_errno)      \
+    F(proj_context_errno_string) F(proj_context_get_database_path) F(proj_log_func) F(proj_log_level)            \
+    F(proj_info) F(proj_create) F(proj_clone) F(proj_destroy) F(proj_is_crs) F(proj_get_type) F(proj_get_name)   \
+    F(proj_get_id_auth_name) F(proj_get_id_code) F(proj_angular_input) F(proj_angular_output)                    \
+    F(proj_crs_get_sub_crs) F(proj_get_source_crs) F(proj_crs_get_coordinate_system) F(proj_cs_get_axis_info)    \
+    F(proj_get_area_of_use) F(proj_is_equivalent_to_with_ctx) F(proj_create_crs_to_crs_from_pj)                  \
+    F(proj_coordoperation_get_grid_used_count) F(proj_coordoperation_get_grid_used) F(proj_trans_generic)        \
+    F(proj_trans) F(proj_errno) F(proj_errno_reset)
+
 struct Proj {
-    decltype(&proj_context_create) context_create;
-    decltype(&proj_context_destroy) context_destroy;
-    decltype(&proj_context_set_enable_network) context_set_enable_network;
-    decltype(&proj_context_errno) context_errno;
-    decltype(&proj_context_errno_string) context_errno_string;
-    decltype(&proj_log_func) log_func;
-    decltype(&proj_log_level) log_level;
-    decltype(&proj_create) create;
-    decltype(&proj_clone) clone;
-    decltype(&proj_destroy) destroy;
-    decltype(&proj_is_crs) is_crs;
-    decltype(&proj_get_type) get_type;
-    decltype(&proj_crs_get_sub_crs) crs_get_sub_crs;
-    decltype(&proj_get_source_crs) get_source_crs;
-    decltype(&proj_crs_get_coordinate_system) crs_get_coordinate_system;
-    decltype(&proj_cs_get_axis_info) cs_get_axis_info;
-    decltype(&proj_get_area_of_use) get_area_of_use;
-    decltype(&proj_is_equivalent_to_with_ctx) is_equivalent_to_with_ctx;
-    decltype(&proj_create_crs_to_crs_from_pj) create_crs_to_crs_from_pj;
-    decltype(&proj_trans_generic) trans_generic;
-    decltype(&proj_trans) trans;
-    decltype(&proj_errno) errno_of;
-    decltype(&proj_errno_reset) errno_reset;
+#define CRS_PROJ_MEMBER(function) decltype(&::function) function = nullptr;
+    CRS_PROJ_FUNCTIONS(CRS_PROJ_MEMBER)
+#undef CRS_PROJ_MEMBER
 };
 
 template <typename Function>
@@ -65,28 +56,14 @@ const Proj* loadProj(std::string& reason) {
             failure = "PROJ's library cannot be loaded: " + why;
             return false;
         }
-        const bool all = find(library, "proj_context_create", proj.context_create) &&
-                         find(library, "proj_context_destroy", proj.context_destroy) &&
-                         find(library, "proj_context_set_enable_network", proj.context_set_enable_network) &&
-                         find(library, "proj_context_errno", proj.context_errno) &&
-                         find(library, "proj_context_errno_string", proj.context_errno_string) &&
-                         find(library, "proj_log_func", proj.log_func) &&
-                         find(library, "proj_log_level", proj.log_level) &&
-                         find(library, "proj_create", proj.create) && find(library, "proj_clone", proj.clone) &&
-                         find(library, "proj_destroy", proj.destroy) && find(library, "proj_is_crs", proj.is_crs) &&
-                         find(library, "proj_get_type", proj.get_type) &&
-                         find(library, "proj_crs_get_sub_crs", proj.crs_get_sub_crs) &&
-                         find(library, "proj_get_source_crs", proj.get_source_crs) &&
-                         find(library, "proj_crs_get_coordinate_system", proj.crs_get_coordinate_system) &&
-                         find(library, "proj_cs_get_axis_info", proj.cs_get_axis_info) &&
-                         find(library, "proj_get_area_of_use", proj.get_area_of_use) &&
-                         find(library, "proj_is_equivalent_to_with_ctx", proj.is_equivalent_to_with_ctx) &&
-                         find(library, "proj_create_crs_to_crs_from_pj", proj.create_crs_to_crs_from_pj) &&
-                         find(library, "proj_trans_generic", proj.trans_generic) &&
-                         find(library, "proj_trans", proj.trans) && find(library, "proj_errno", proj.errno_of) &&
-                         find(library, "proj_errno_reset", proj.errno_reset);
-        if (!all) failure = std::string("PROJ's library lacks a function: ") + CRS_PROJ_LIBRARY;
-        return all;
+        const char* missing = nullptr;
+#define CRS_PROJ_FIND(function) \
+    if (missing == nullptr && !find(library, #function, proj.function)) missing = #function;
+        CRS_PROJ_FUNCTIONS(CRS_PROJ_FIND)
+#undef CRS_PROJ_FIND
+        if (missing != nullptr)
+            failure = std::string("PROJ's library lacks the function ") + missing + ": " + CRS_PROJ_LIBRARY;
+        return missing == nullptr;
     }();
     if (!loaded) reason = failure;
     return loaded ? &proj : nullptr;
@@ -111,13 +88,75 @@ extern "C" void keepLastError(void* data, int level, const char* message) {
     static_cast<LastLogged*>(data)->text = std::string(text);
 }
 
+// A PROJ string ("+proj=utm +zone=35", or without the leading "+").
+bool isProjString(std::string_view definition) {
+    return definition.starts_with('+') || definition.starts_with("proj=");
+}
+
 // A PROJ string is taken as a system, as cs2cs takes it: without +type=crs
 // PROJ would read "+proj=utm +zone=35" as a conversion of coordinates.
 std::string asSystem(std::string_view definition) {
     std::string text(definition);
-    const bool projString = definition.starts_with('+') || definition.starts_with("proj=");
-    if (projString && text.find("type=crs") == std::string::npos) text += " +type=crs";
+    if (isProjString(definition) && text.find("type=crs") == std::string::npos) text += " +type=crs";
     return text;
+}
+
+// The same string as the operation it also names: "+proj=utm +zone=35"
+// without +type=crs, for asking what the operation takes and gives.
+std::string asOperation(std::string_view definition) {
+    std::string text(definition);
+    for (const std::string_view type : {"+type=crs", "type=crs"}) {
+        if (const std::size_t at = text.find(type); at != std::string::npos) text.erase(at, type.size());
+    }
+    return text;
+}
+
+// The operation a PROJ string names, as "+proj=noop": its first +proj=.
+std::string operationName(std::string_view definition) {
+    std::size_t at = definition.find("proj=");
+    if (at == std::string_view::npos) return std::string(definition);
+    std::size_t end = definition.find_first_of(" \t\r\n", at);
+    return "+" + std::string(definition.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+}
+
+// How long a definition may be to be named as it was typed; longer ones,
+// and any over several lines (WKT), are named by their name.
+constexpr std::size_t kLongestShownDefinition = 60;
+
+bool isShortLine(std::string_view text) {
+    if (text.size() > kLongestShownDefinition) return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// `text` on one line: each run of control bytes and blanks one blank, and
+// cut to kLongestShownDefinition bytes with "..." (never inside a UTF-8
+// character).
+std::string oneShortLine(std::string_view text) {
+    std::string line;
+    bool blank = false;
+    for (const char c : text) {
+        const bool space = static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+        if (space) {
+            blank = !line.empty();
+            continue;
+        }
+        if (blank) line += ' ';
+        blank = false;
+        line += c;
+    }
+    if (line.size() <= kLongestShownDefinition) return line;
+    std::size_t cut = kLongestShownDefinition - 3;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return line.substr(0, cut) + "...";
+}
+
+// The folder of PROJ's data, as its database's path shows it.
+std::string dataFolder(const char* databasePath) {
+    std::string_view path(databasePath != nullptr ? databasePath : "");
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(0, slash));
 }
 
 // Set once the library is loaded, before any system is made.
@@ -132,40 +171,42 @@ struct Handle {
         return *this;
     }
     ~Handle() {
-        if (object) api->destroy(object);
+        if (object) api->proj_destroy(object);
     }
     explicit operator bool() const { return object != nullptr; }
 };
 
-// One degree in radians, as PROJ gives an angular unit's factor.
-constexpr double kDegreeInRadians = 0.017453292519943295;
+// One context with the network off and PROJ's errors kept.
+struct Context {
+    PJ_CONTEXT* context = nullptr;
+    LastLogged logged;
+    Context() {
+        context = api->proj_context_create();
+        api->proj_context_set_enable_network(context, 0);
+        api->proj_log_func(context, &logged, keepLastError);
+        api->proj_log_level(context, PJ_LOG_ERROR);
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context() { api->proj_context_destroy(context); }
+};
 
-class ProjReferenceSystem final : public ReferenceSystem {
+// A transformation to WGS 84 on its own context, for one thread at a time.
+class ProjTransformation final : public Transformation {
 public:
-    explicit ProjReferenceSystem(std::string definition) : definition_(std::move(definition)) {
-        context_ = api->context_create();
-        api->context_set_enable_network(context_, 0);
-        api->log_func(context_, &logged_, keepLastError);
-        api->log_level(context_, PJ_LOG_ERROR);
-    }
-    ~ProjReferenceSystem() override {
-        transformation_ = Handle();
-        api->context_destroy(context_);
-    }
+    // The transformation `operation` (of another context), copied into this
+    // one's own.
+    explicit ProjTransformation(PJ* operation) : operation_(api->proj_clone(context_.context, operation)) {}
+    ProjTransformation() = default;
+    ~ProjTransformation() override { operation_ = Handle(); }
 
-    // Makes the transformation; false with `reason` when the system cannot
-    // be used.
-    bool open(std::string& reason);
-
-    const std::string& definition() const override { return definition_; }
-    SystemKind kind() const override { return kind_; }
-    const AreaOfUse& areaOfUse() const override { return area_; }
-    bool isDocumentSystem() const override { return documentSystem_; }
-    bool firstAxisIsNorth() const override { return northFirst_; }
+    PJ_CONTEXT* context() { return context_.context; }
+    PJ* operation() { return operation_.object; }
+    void take(Handle operation) { operation_ = std::move(operation); }
 
     void toWgs84(double* first, double* second, std::size_t count) override {
-        api->trans_generic(transformation_.object, PJ_FWD, first, sizeof(double), count, second, sizeof(double),
-                           count, nullptr, 0, 0, nullptr, 0, 0);
+        api->proj_trans_generic(operation_.object, PJ_FWD, first, sizeof(double), count, second, sizeof(double),
+                                count, nullptr, 0, 0, nullptr, 0, 0);
         // PROJ marks a point it could not transform with HUGE_VAL; a
         // transformation may also leave a NaN, which is no coordinate either.
         for (std::size_t i = 0; i < count; ++i) {
@@ -174,48 +215,153 @@ public:
     }
 
     std::string whyNotTransformed(double first, double second) override {
-        api->errno_reset(transformation_.object);
+        api->proj_errno_reset(operation_.object);
         PJ_COORD point{};
         point.v[0] = first;
         point.v[1] = second;
-        api->trans(transformation_.object, PJ_FWD, point);
-        const int error = api->errno_of(transformation_.object);
-        const char* text = error != 0 ? api->context_errno_string(context_, error) : nullptr;
+        api->proj_trans(operation_.object, PJ_FWD, point);
+        const int error = api->proj_errno(operation_.object);
+        const char* text = error != 0 ? api->proj_context_errno_string(context_.context, error) : nullptr;
         return text != nullptr ? text : "no result";
     }
 
-private:
+    // What PROJ logged, taken as no failure: a question's answer was no.
+    void forgetFailure() { context_.logged.text.clear(); }
+
+    // PROJ's words for the last failure on this context, else `fallback`.
     std::string failure(const char* fallback) {
-        if (!logged_.text.empty()) return logged_.text;
-        const int error = api->context_errno(context_);
-        const char* text = error != 0 ? api->context_errno_string(context_, error) : nullptr;
+        if (!context_.logged.text.empty()) return context_.logged.text;
+        const int error = api->proj_context_errno(context_.context);
+        const char* text = error != 0 ? api->proj_context_errno_string(context_.context, error) : nullptr;
         return text != nullptr ? text : fallback;
     }
 
+private:
+    Context context_;  // made first, gone last
+    Handle operation_;
+};
+
+// One degree in radians, as PROJ gives an angular unit's factor.
+constexpr double kDegreeInRadians = 0.017453292519943295;
+
+class ProjReferenceSystem final : public ReferenceSystem {
+public:
+    explicit ProjReferenceSystem(std::string definition) : definition_(std::move(definition)) {}
+
+    // Makes the transformation; false with `reason` when the system cannot
+    // be used.
+    bool open(std::string& reason);
+
+    const std::string& definition() const override { return definition_; }
+    const std::string& name() const override { return name_; }
+    SystemKind kind() const override { return kind_; }
+    const AreaOfUse& areaOfUse() const override { return area_; }
+    bool isDocumentSystem() const override { return documentSystem_; }
+    bool firstAxisIsNorth() const override { return northFirst_; }
+    Transformation& transformation() override { return own_; }
+    std::unique_ptr<Transformation> newTransformation() override {
+        return std::make_unique<ProjTransformation>(own_.operation());
+    }
+
+private:
+    PJ_CONTEXT* context() { return own_.context(); }
+    std::string failure(const char* fallback) { return own_.failure(fallback); }
+    // Why the definition is an operation on coordinates rather than a
+    // system (a pipeline, +proj=noop, +proj=affine); empty when it is not.
+    std::string operationNotSystem(PJ* named);
+    // The grid files the transformation needs and the system lacks, as a
+    // reason; empty when none is missing.
+    std::string missingGrids(PJ* operation);
+    std::string nameOf(PJ* named) const;
+
     std::string definition_;
-    PJ_CONTEXT* context_ = nullptr;
-    LastLogged logged_;
-    Handle transformation_;
+    std::string name_;
+    ProjTransformation own_;
     SystemKind kind_ = SystemKind::Other;
     AreaOfUse area_;
     bool documentSystem_ = false;
     bool northFirst_ = true;
 };
 
+std::string ProjReferenceSystem::operationNotSystem(PJ* named) {
+    if (!isProjString(definition_)) return {};
+    if (definition_.find("proj=pipeline") != std::string::npos)
+        return "a PROJ pipeline is an operation on coordinates, not a coordinate system";
+    const std::string what = operationName(definition_) + " is an operation on coordinates, not a coordinate system";
+    if (named == nullptr || !api->proj_is_crs(named)) return what;
+    if (api->proj_get_type(named) != PJ_TYPE_PROJECTED_CRS) return {};
+    // A map projection takes latitude and longitude and gives grid values;
+    // anything else PROJ takes with +type=crs as a "projected" system is an
+    // operation: +proj=noop or +proj=affine take grid values, and
+    // +proj=geogoffset gives angles.
+    Handle operation(api->proj_create(context(), asOperation(definition_).c_str()));
+    own_.forgetFailure();  // what the question logged is no reason of the system's
+    if (!operation) return {};
+    const bool projection = api->proj_angular_input(operation.object, PJ_FWD) != 0 &&
+                            api->proj_angular_output(operation.object, PJ_FWD) == 0;
+    return projection ? std::string() : what;
+}
+
+std::string ProjReferenceSystem::missingGrids(PJ* operation) {
+    // A transformation with alternatives (a "meta" one) uses only those
+    // whose grids are installed; a single one needs its own.
+    if (api->proj_get_type(operation) == PJ_TYPE_UNKNOWN) return {};
+    const int count = api->proj_coordoperation_get_grid_used_count(context(), operation);
+    std::string missing;
+    for (int i = 0; i < count; ++i) {
+        const char* shortName = nullptr;
+        int available = 1;
+        if (!api->proj_coordoperation_get_grid_used(context(), operation, i, &shortName, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr, &available))
+            continue;
+        // "@name" is a grid the operation does without.
+        if (available || shortName == nullptr || shortName[0] == '@') continue;
+        missing += missing.empty() ? "" : ", ";
+        missing += shortName;
+    }
+    if (missing.empty()) return {};
+    return "its transformation to WGS 84 needs the grid file " + missing +
+           ", which is not installed (the network is off): PROJ's grids come in Debian's proj-data; any other goes "
+           "in PROJ's data folder, " +
+           dataFolder(api->proj_context_get_database_path(context()));
+}
+
+std::string ProjReferenceSystem::nameOf(PJ* named) const {
+    if (isShortLine(definition_)) return definition_;
+    const char* name = api->proj_get_name(named);
+    if (name != nullptr && *name != '\0' && std::string_view(name) != "unknown") return oneShortLine(name);
+    const char* authority = api->proj_get_id_auth_name(named, 0);
+    const char* code = api->proj_get_id_code(named, 0);
+    if (authority != nullptr && code != nullptr) return std::string(authority) + ":" + code;
+    return oneShortLine(definition_);
+}
+
 bool ProjReferenceSystem::open(std::string& reason) {
-    Handle named(api->create(context_, asSystem(definition_).c_str()));
+    // Without its database PROJ knows no system by code, not even WGS 84,
+    // and would say only "no database context specified".
+    if (api->proj_context_get_database_path(context()) == nullptr) {
+        reason = "PROJ's data (proj.db) is not found: it comes in Debian's proj-data, or set PROJ_DATA to the "
+                 "folder that holds it";
+        return false;
+    }
+    Handle named(api->proj_create(context(), asSystem(definition_).c_str()));
+    if (std::string operation = operationNotSystem(named.object); !operation.empty()) {
+        reason = operation;
+        return false;
+    }
     if (!named) {
         reason = failure("not a coordinate reference system");
         return false;
     }
-    if (!api->is_crs(named.object)) {
+    if (!api->proj_is_crs(named.object)) {
         reason = "not a coordinate reference system";
         return false;
     }
+    name_ = nameOf(named.object);
     // A compound system's heights are never transformed: its horizontal
     // part is the system of the two values.
-    Handle horizontal = api->get_type(named.object) == PJ_TYPE_COMPOUND_CRS
-                            ? Handle(api->crs_get_sub_crs(context_, named.object, 0))
+    Handle horizontal = api->proj_get_type(named.object) == PJ_TYPE_COMPOUND_CRS
+                            ? Handle(api->proj_crs_get_sub_crs(context(), named.object, 0))
                             : std::move(named);
     if (!horizontal) {
         reason = failure("no horizontal part");
@@ -223,14 +369,14 @@ bool ProjReferenceSystem::open(std::string& reason) {
     }
     // A system bound to WGS 84 by +towgs84 is judged by its base system and
     // transformed through the binding.
-    Handle base = api->get_type(horizontal.object) == PJ_TYPE_BOUND_CRS
-                      ? Handle(api->get_source_crs(context_, horizontal.object))
-                      : Handle(api->clone(context_, horizontal.object));
+    Handle base = api->proj_get_type(horizontal.object) == PJ_TYPE_BOUND_CRS
+                      ? Handle(api->proj_get_source_crs(context(), horizontal.object))
+                      : Handle(api->proj_clone(context(), horizontal.object));
     if (!base) {
         reason = failure("no base system");
         return false;
     }
-    switch (api->get_type(base.object)) {
+    switch (api->proj_get_type(base.object)) {
     case PJ_TYPE_GEOGRAPHIC_2D_CRS:
     case PJ_TYPE_GEOGRAPHIC_3D_CRS:
     case PJ_TYPE_PROJECTED_CRS: break;
@@ -238,40 +384,45 @@ bool ProjReferenceSystem::open(std::string& reason) {
         reason = "neither a geographic nor a projected system: its points are not two values of a map";
         return false;
     }
-    Handle axes(api->crs_get_coordinate_system(context_, base.object));
+    Handle axes(api->proj_crs_get_coordinate_system(context(), base.object));
     double unitFactor = 0;
     const char* direction = nullptr;
-    if (!axes || !api->cs_get_axis_info(context_, axes.object, 0, nullptr, nullptr, &direction, &unitFactor, nullptr,
-                                        nullptr, nullptr)) {
+    if (!axes || !api->proj_cs_get_axis_info(context(), axes.object, 0, nullptr, nullptr, &direction, &unitFactor,
+                                             nullptr, nullptr, nullptr)) {
         reason = failure("its axes are not known");
         return false;
     }
+    // PROJ spells the directions in small letters: "north", "east".
     const std::string_view first = direction ? direction : "";
-    northFirst_ = first.starts_with("north") || first.starts_with("south") || first.starts_with("North") ||
-                  first.starts_with("South");
-    const bool geographic = api->get_type(base.object) != PJ_TYPE_PROJECTED_CRS;
+    northFirst_ = first.starts_with("north") || first.starts_with("south");
+    const bool geographic = api->proj_get_type(base.object) != PJ_TYPE_PROJECTED_CRS;
     kind_ = geographic && std::fabs(unitFactor - kDegreeInRadians) < 1e-15 ? SystemKind::Geographic
                                                                             : SystemKind::Other;
 
     const char* areaName = nullptr;
-    area_.known = api->get_area_of_use(context_, base.object, &area_.west, &area_.south, &area_.east, &area_.north,
-                                       &areaName) != 0 &&
+    area_.known = api->proj_get_area_of_use(context(), base.object, &area_.west, &area_.south, &area_.east,
+                                            &area_.north, &areaName) != 0 &&
                   area_.west > -1000;  // PROJ gives -1000 for a box it does not know
     if (areaName != nullptr) area_.name = areaName;
 
-    Handle document(api->create(context_, kDocumentSystem));
+    Handle document(api->proj_create(context(), kDocumentSystem));
     if (!document) {
         reason = failure("WGS 84 is not known: is proj-data installed?");
         return false;
     }
-    documentSystem_ = api->is_equivalent_to_with_ctx(context_, horizontal.object, document.object,
-                                                     PJ_COMP_EQUIVALENT) != 0;
-    transformation_ = Handle(api->create_crs_to_crs_from_pj(context_, horizontal.object, document.object, nullptr,
-                                                            nullptr));
-    if (!transformation_) {
+    documentSystem_ = api->proj_is_equivalent_to_with_ctx(context(), horizontal.object, document.object,
+                                                          PJ_COMP_EQUIVALENT) != 0;
+    Handle transformation(
+        api->proj_create_crs_to_crs_from_pj(context(), horizontal.object, document.object, nullptr, nullptr));
+    if (!transformation) {
         reason = failure("no transformation to WGS 84");
         return false;
     }
+    if (std::string grids = missingGrids(transformation.object); !grids.empty()) {
+        reason = grids;
+        return false;
+    }
+    own_.take(std::move(transformation));
     return true;
 }
 

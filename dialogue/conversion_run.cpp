@@ -11,15 +11,13 @@
 #include "dialogue/console_waiting.h"
 #include "dialogue/count_on_console.h"
 #include "dialogue/dialogue_text.h"
-#include "documents/text_output.h"
+#include "errors/exit_codes.h"
 #include "errors/run_error.h"
 #include "os/program_file.h"
 #include "os/standard_streams.h"
 #include "os/stop.h"
-#include "run/convert_list.h"
-#include "run/document_is_list.h"
 #include "run/list_place.h"
-#include "source/source_reader.h"
+#include "run/list_road.h"
 
 namespace dialogue {
 namespace {
@@ -63,60 +61,70 @@ void refuseCutName(const console::Console& console, FailSite site) {
     if (console.lastLineCut()) errors::fail(errors::kNameTooLong, site);
 }
 
+// The dialogue's turns on the road of the list: each name typed when the
+// road comes to it, the form chosen once both files are open.
+class TypedChoices final : public run::ModeChoices {
+public:
+    TypedChoices(console::Console& console, ConsoleStreams streams, std::string& place)
+        : console_(console), streams_(streams), place_(place) {}
+
+    run::ListSource listSource() override {
+        console_.write(kSourcePrompt);
+        sourceName_ = console_.readLine();
+        refuseCutName(console_, FailSite::SourceOpen);
+        if (!sourceName_.empty()) return run::ListSource::file(console_.bytesOf(sourceName_));
+        if (streams_.input) return run::ListSource::supplied(std::make_unique<ConsoleListSupplier>(console_));
+        return run::ListSource::standardInput();
+    }
+
+    run::DocumentDestination documentDestination() override {
+        console_.write(kResultPrompt);
+        const std::u32string resultName = console_.readLine();
+        refuseCutName(console_, FailSite::ResultCreate);
+        if (!resultName.empty()) return run::DocumentDestination::file(console_.bytesOf(resultName));
+        if (streams_.output) return run::DocumentDestination::shownIn(std::make_unique<ConsoleDocumentSink>(console_));
+        return run::DocumentDestination::standardOutput();
+    }
+
+    run::ListRules listRules() override {
+        console_.lineBreak();
+        writeLine(console_, kFormsHeading);
+        console_.lineBreak();
+        writeLine(console_, kDecimalDegreesLine);
+        writeLine(console_, kDecimalMinutesLine);
+        writeLine(console_, kSecondsLine);
+        console_.lineBreak();
+        return run::ListRules{askForm(console_)};
+    }
+
+    void failedInList(const source::TokenPlace& at) override {
+        const std::string shownName =
+            sourceName_.empty() ? std::string(kStandardInputPlace) : run::escapedName(console_.bytesOf(sourceName_));
+        place_ = run::placeText(shownName, at.line, at.column);
+    }
+
+private:
+    console::Console& console_;
+    ConsoleStreams streams_;
+    std::string& place_;
+    std::u32string sourceName_;
+};
+
 // The whole dialogue and conversion; every failure leaves it as an exception.
 // A failure in the list's contents leaves its place in `place` on the way.
-void converse(console::Console& console, const documents::DocumentWriter& document,
-              std::u32string_view countLabel, ConsoleStreams streams, std::string& place) {
+void converse(console::Console& console, const run::Program& program, ConsoleStreams streams, std::string& place) {
     // Outlives the files, whose last writes on the way out wait through it.
     ConsoleWaiting waiting(console);
     console.clearScreen();
     console.lineBreak();
     console.lineBreak();
 
-    console.write(kSourcePrompt);
-    const std::u32string sourceName = console.readLine();
-    refuseCutName(console, FailSite::SourceOpen);
-    source::SourceReader source;
-    if (sourceName.empty() && streams.input)
-        source.openSupplier(std::make_unique<ConsoleListSupplier>(console));
-    else
-        source.open(console.bytesOf(sourceName), &waiting);
-
-    console.write(kResultPrompt);
-    const std::u32string resultName = console.readLine();
-    refuseCutName(console, FailSite::ResultCreate);
-    const std::string resultPath = console.bytesOf(resultName);
-    documents::TextOutput result;
-    if (resultName.empty() && streams.output) {
-        result.createOn(std::make_unique<ConsoleDocumentSink>(console));
-    } else {
-        run::refuseDocumentThatIsList(source, resultPath);
-        result.create(resultPath, &waiting);
-    }
-
-    console.lineBreak();
-    writeLine(console, kFormsHeading);
-    console.lineBreak();
-    writeLine(console, kDecimalDegreesLine);
-    writeLine(console, kDecimalMinutesLine);
-    writeLine(console, kSecondsLine);
-    console.lineBreak();
-    const AngleForm form = askForm(console);
-
-    CountOnConsole count(console, countLabel);
-    try {
-        run::convertList(source, form, result, document, count);
-    } catch (const errors::RunError& error) {
-        if (run::failedInTheList(error.site)) {
-            const source::TokenPlace at = source.lastTokenPlace();
-            const std::string shownName =
-                sourceName.empty() ? std::string(kStandardInputPlace) : run::escapedName(console.bytesOf(sourceName));
-            place = run::placeText(shownName, at.line, at.column);
-        }
-        throw;
-    }
-    source.close();
-    result.close();
+    // The program's own document, written straight to the name typed.
+    run::RunSettings settings;
+    settings.waiting = &waiting;
+    TypedChoices choices(console, streams, place);
+    CountOnConsole count(console, program.countLabel);
+    run::convertOneList(program, settings, choices, count);
 
     console.lineBreak();
     console.lineBreak();
@@ -137,12 +145,11 @@ void whileClosing(Step step) {
 
 }  // namespace
 
-int runConversion(console::Console& console, const documents::DocumentWriter& document,
-                  std::u32string_view countLabel, ConsoleStreams streams, bool namePlace) {
+int runConversion(console::Console& console, const run::Program& program, ConsoleStreams streams, bool namePlace) {
     std::string place;
     try {
-        converse(console, document, countLabel, streams, place);
-        return 0;
+        converse(console, program, streams, place);
+        return errors::kExitSuccess;
     } catch (const errors::RunError& error) {
         whileClosing([&] {
             console.showReport(dialogue::reportText(error));
@@ -152,7 +159,7 @@ int runConversion(console::Console& console, const documents::DocumentWriter& do
         os::writeStandardError(placed + dialogue::reportLine(error) + "\n");
         // A hang-up or SIGTERM closed the report's window before it was
         // dismissed: the run ends as at any other wait.
-        if (os::stopNoted() == os::Stop::End) return 255;
+        if (os::stopNoted() == os::Stop::End) return errors::kExitStopped;
         return error.code;
     } catch (const console::ConsoleStop& stop) {
         // Nothing more reaches the files: the result's destructor has
@@ -161,7 +168,7 @@ int runConversion(console::Console& console, const documents::DocumentWriter& do
             if (stop.reason == console::ConsoleStop::Reason::Break) console.holdInactive();
             console.close();
         });
-        return 255;
+        return errors::kExitStopped;
     }
 }
 
@@ -181,7 +188,7 @@ std::u32string programTitle(const console::Charset& charset) {
     os::writeStandardError("This program talks to its user on a terminal, " + std::string(why) +
                            ".\nGive it the lists on the command line instead: " + name +
                            " [OPTION]... LIST...; see '" + name + " --help'.\n");
-    std::_Exit(1);
+    std::_Exit(errors::kExitNoConsole);
 }
 
 // A terminal that cannot place its cursor, as the terminal type "dumb" says
@@ -209,7 +216,7 @@ void runDialogue(const run::Program& program) {
         const ConsoleStreams streams{device->isThisTerminal(os::kStandardInput),
                                      device->isThisTerminal(os::kStandardOutput)};
         console::Console console(*device, programTitle(device->charset()));
-        code = runConversion(console, program.document, program.countLabel, streams, true);
+        code = runConversion(console, program, streams, true);
         // The run is over and the window gone. A hang-up or SIGTERM that
         // arrives now (a closed terminal sends its hang-up late) has nothing
         // left to end, and must not kill the program once the device has put

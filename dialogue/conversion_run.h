@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "documents/document_writer.h"
 #include "run/program.h"
 
 namespace dialogue {
@@ -26,8 +25,8 @@ struct ConsoleStreams {
 // of the line on standard error ("list.txt:2:3: Runtime error 106 at
 // 0001:0011."), as editors and build tools read it; the report box is the
 // same either way.
-int runConversion(console::Console& console, const documents::DocumentWriter& document,
-                  std::u32string_view countLabel, ConsoleStreams streams = {}, bool namePlace = false);
+int runConversion(console::Console& console, const run::Program& program, ConsoleStreams streams = {},
+                  bool namePlace = false);
 
 // The program run without arguments: the console on the controlling
 // terminal, the dialogue, and the end of the program with the run's exit

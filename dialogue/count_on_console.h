@@ -30,7 +30,7 @@ public:
     CountOnConsole(const CountOnConsole&) = delete;
     CountOnConsole& operator=(const CountOnConsole&) = delete;
 
-    void started() override {
+    void started(source::SourceReader&) override {
         count_ = 0;
         console_.follow(*this, kCountColumn, kCountRow);
     }

@@ -22,7 +22,8 @@ public:
 
     // A container that completes a header at its end (a zip entry's sizes)
     // writes over bytes it put before. Only a regular file not opened for
-    // appending can take that; a pipe or a device cannot.
+    // appending, and ending where the first byte goes, can take that; a pipe
+    // or a device cannot.
     virtual bool rewritable() const { return false; }
     // Writes `size` bytes over those put from `offset` on (counted from the
     // first byte put) or stops with a RunError; only when rewritable().

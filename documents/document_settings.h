@@ -40,7 +40,8 @@ struct DocumentSettings {
     CarriedColumns columns;        // a delimited list's: its records' texts go in too
 };
 
-// The document's formats. KMZ is the KML document packed as a zip.
+// The document's formats, described in formats.h. KMZ is the KML document
+// packed as a zip.
 enum class DocumentFormat { Kml, Kmz, GeoJson, Gpx };
 
 // What a program's document holds: a point per record, or one line through

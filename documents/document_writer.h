@@ -156,8 +156,8 @@ private:
     RowTexts rows_;
 };
 
-// The writer of `shape` in `format` (KMZ's is KML's: the packing is the
-// output's, see kmz_packing.h).
+// The writer of `shape` in `format`, as the table of formats names it
+// (formats.h; KMZ's is KML's: the packing is the output's).
 std::unique_ptr<DocumentWriter> makeDocumentWriter(DocumentShape shape, DocumentFormat format,
                                                    const DocumentSettings& settings);
 

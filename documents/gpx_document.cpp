@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <cstring>
+
 #include "documents/document_writer.h"
 #include "documents/markup_text.h"
 #include "numbers/number_text.h"
@@ -15,12 +18,19 @@ std::string gpxHead(const char* creator, const DocumentSettings& settings) {
     return head;
 }
 
-// ` lat="..." lon="..."`: GPX gives the latitude first, as attributes.
+// ` lat="..." lon="..."`: GPX gives the latitude first, as attributes. Its
+// longitudes run from -180 up to but not including 180, so the meridian 180
+// (where PROJ puts the points on it), and whatever rounds to it, is written
+// as -180, the same meridian; the other formats keep 180.
 char* putLatLon(char* p, const numbers::SourceRecord& record) {
+    static constexpr char kAntimeridian[] = "180.000000";
+    constexpr std::ptrdiff_t kLength = sizeof kAntimeridian - 1;
     p = appendLiteral(p, " lat=\"");
     p = numbers::formatSixDecimals(p, record.lat);
     p = appendLiteral(p, "\" lon=\"");
+    char* const lon = p;
     p = numbers::formatSixDecimals(p, record.lon);
+    if (p - lon == kLength && std::memcmp(lon, kAntimeridian, kLength) == 0) p = appendLiteral(lon, "-180.000000");
     *p++ = '"';
     return p;
 }

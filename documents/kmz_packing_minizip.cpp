@@ -1,16 +1,24 @@
 // The KMZ packing through the zip library's (minizip's) own I/O functions:
-// the compressed bytes go to the destination sink as the library produces
-// them, and the one write back over the entry's header goes through the
-// sink's rewrite.
+// the compressed bytes go to the destination sink as they are produced, and
+// the one write back over the entry's header goes through the sink's
+// rewrite. The document is deflated in pieces, on several cores where it is
+// large (documents/piece_deflate.h), and the library takes the joined
+// stream as the entry's raw data, with the size and checksum given at its
+// end.
 #include "documents/kmz_packing.h"
 
-#include <cerrno>
-#include <ctime>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <minizip/zip.h>
+#include <optional>
 #include <utility>
 
+#include "documents/piece_deflate.h"
 #include "errors/run_error.h"
+#include "os/calendar.h"
+#include "os/system_errors.h"
 
 namespace documents {
 namespace {
@@ -21,13 +29,41 @@ using errors::FailSite;
 // its time.
 constexpr int kDeflateLevel = 6;
 
+// A zip entry's date is that of MS-DOS: from 1980 to 2107 (seven bits of
+// years after 1980), in two-second steps, which minizip rounds.
+constexpr int kFirstZipYear = 1980;
+constexpr int kLastZipYear = 1980 + 127;
+
+// SOURCE_DATE_EPOCH, the build's time that reproducible builds set: seconds
+// since 1970 in UTC, as decimal digits. Anything else is taken as not set.
+std::optional<std::int64_t> sourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    const char* end = text + std::strlen(text);
+    std::int64_t seconds = 0;
+    const auto [stop, error] = std::from_chars(text, end, seconds);
+    if (error != std::errc() || stop != end || *text == '-') return std::nullopt;
+    return seconds;
+}
+
+// A time the zip's date cannot hold is its first or its last.
+os::CalendarTime withinZipDates(const os::CalendarTime& time) {
+    if (time.year < kFirstZipYear) return os::CalendarTime{kFirstZipYear, 1, 1, 0, 0, 0};
+    if (time.year > kLastZipYear) return os::CalendarTime{kLastZipYear, 12, 31, 23, 59, 58};
+    return time;
+}
+
 // 0xFFFFFFFF marks a zip64 size in a plain entry's header.
 constexpr std::uint64_t kLargestEntry = 0xFFFFFFFFull;
 
 class KmzSink final : public ByteSink {
 public:
-    explicit KmzSink(std::unique_ptr<ByteSink> destination) : destination_(std::move(destination)) {
-        if (!destination_->rewritable()) errors::failSystem(ESPIPE, nullptr, FailSite::ResultCreate);
+    KmzSink(std::unique_ptr<ByteSink> destination, int workers)
+        : destination_(std::move(destination)),
+          deflate_(kDeflateLevel, workers, [this](const unsigned char* data, std::size_t size) {
+              check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
+          }) {
+        if (!destination_->rewritable()) errors::failSystem(os::kErrorCannotSeek, nullptr, FailSite::ResultCreate);
         zlib_filefunc64_def functions{};
         functions.zopen64_file = &openStream;
         functions.zread_file = &readStream;
@@ -40,8 +76,10 @@ public:
         zip_ = zipOpen2_64("doc.kmz", APPEND_STATUS_CREATE, nullptr, &functions);
         if (zip_ == nullptr) check(ZIP_ERRNO, FailSite::ResultCreate);
         try {
-            check(zipOpenNewFileInZip64(zip_, "doc.kml", entryInfo(), nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        kDeflateLevel, 0),
+            // Raw: the entry's data is the deflate stream as given; the
+            // level still marks the entry's header as deflate at 6 does.
+            check(zipOpenNewFileInZip2_64(zip_, "doc.kml", entryInfo(), nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                          kDeflateLevel, 1, 0),
                   FailSite::ResultCreate);
         } catch (...) {
             abandon();
@@ -57,8 +95,8 @@ public:
     // size limit of a file reached.
     void put(const char* data, std::size_t size) override {
         taken_ += size;
-        if (taken_ >= kLargestEntry) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, EFBIG};
-        check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
+        if (taken_ >= kLargestEntry) throw errors::RunError{errors::kShortWrite, FailSite::ResultWrite, os::kErrorTooLarge};
+        deflate_.put(data, size);
     }
 
     bool immediate() const override { return false; }
@@ -66,7 +104,8 @@ public:
     // The entry's end and header, the directory, then the destination's
     // own close.
     void close() override {
-        check(zipCloseFileInZip(zip_), FailSite::ResultWrite);
+        deflate_.finish();
+        check(zipCloseFileInZipRaw(zip_, uLong(deflate_.size()), uLong(deflate_.crc())), FailSite::ResultWrite);
         const int closed = zipClose(zip_, nullptr);  // frees the zip, failed or not
         zip_ = nullptr;
         check(closed, FailSite::ResultWrite);
@@ -74,20 +113,25 @@ public:
     }
 
 private:
-    // The entry's time: the local time now, as zip tools give it.
+    // The entry's time: SOURCE_DATE_EPOCH's in UTC where it is set, so that
+    // a build that packs a list twice gets the same bytes; else the local
+    // time now, as zip tools give it.
     static const zip_fileinfo* entryInfo() {
         static thread_local zip_fileinfo info;
         info = zip_fileinfo{};
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        if (localtime_r(&now, &local) != nullptr) {
-            info.tmz_date.tm_sec = unsigned(local.tm_sec);
-            info.tmz_date.tm_min = unsigned(local.tm_min);
-            info.tmz_date.tm_hour = unsigned(local.tm_hour);
-            info.tmz_date.tm_mday = unsigned(local.tm_mday);
-            info.tmz_date.tm_mon = unsigned(local.tm_mon);
-            info.tmz_date.tm_year = unsigned(local.tm_year + 1900);
+        os::CalendarTime time;
+        if (const std::optional<std::int64_t> epoch = sourceDateEpoch()) {
+            time = os::utcTimeOf(*epoch);
+        } else if (!os::localTimeNow(time)) {
+            return &info;
         }
+        const os::CalendarTime stamped = withinZipDates(time);
+        info.tmz_date.tm_sec = unsigned(stamped.second);
+        info.tmz_date.tm_min = unsigned(stamped.minute);
+        info.tmz_date.tm_hour = unsigned(stamped.hour);
+        info.tmz_date.tm_mday = unsigned(stamped.day);
+        info.tmz_date.tm_mon = unsigned(stamped.month - 1);
+        info.tmz_date.tm_year = unsigned(stamped.year);
         return &info;
     }
 
@@ -96,7 +140,7 @@ private:
     void check(int result, FailSite site) {
         if (result == ZIP_OK) return;
         if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
-        errors::failSystem(result == ZIP_ERRNO ? EIO : ENOMEM, nullptr, site);
+        errors::failSystem(result == ZIP_ERRNO ? os::kErrorInputOutput : os::kErrorNoMemory, nullptr, site);
     }
 
     // Frees the library's zip with every later byte dropped, and cuts the
@@ -161,6 +205,7 @@ private:
     std::uint64_t taken_ = 0;  // the document's bytes taken into the entry
     std::exception_ptr pending_;
     bool abandoned_ = false;
+    PieceDeflate deflate_;  // last: its workers stop before the rest goes
 };
 
 }  // namespace
@@ -169,7 +214,11 @@ bool kmzPackingAvailable() { return true; }
 const char* kmzPackingMissing() { return ""; }
 
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink> destination) {
-    return std::make_unique<KmzSink>(std::move(destination));
+    return packAsKmzWith(std::move(destination), PieceDeflate::workersAvailable());
+}
+
+std::unique_ptr<ByteSink> packAsKmzWith(std::unique_ptr<ByteSink> destination, int workers) {
+    return std::make_unique<KmzSink>(std::move(destination), workers);
 }
 
 }  // namespace documents

@@ -3,9 +3,10 @@
 // reaches the packing; should anything, it fails as an unsupported create.
 #include "documents/kmz_packing.h"
 
-#include <cerrno>
+#include <utility>
 
 #include "errors/run_error.h"
+#include "os/system_errors.h"
 
 namespace documents {
 
@@ -13,7 +14,11 @@ bool kmzPackingAvailable() { return false; }
 const char* kmzPackingMissing() { return "minizip"; }
 
 std::unique_ptr<ByteSink> packAsKmz(std::unique_ptr<ByteSink>) {
-    errors::failSystem(ENOTSUP, nullptr, errors::FailSite::ResultCreate);
+    errors::failSystem(os::kErrorUnsupported, nullptr, errors::FailSite::ResultCreate);
+}
+
+std::unique_ptr<ByteSink> packAsKmzWith(std::unique_ptr<ByteSink> destination, int) {
+    return packAsKmz(std::move(destination));
 }
 
 }  // namespace documents

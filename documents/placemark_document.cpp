@@ -4,8 +4,14 @@
 
 namespace documents {
 
+// An icon's colour tints its icon, so the style names one to tint: a plain
+// white one, at its own size. A style of a colour alone leaves each reader
+// to pick its own icon, and some readers stop on an IconStyle without one.
+constexpr char kWhiteIcon[] = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
+
 // The name goes first in the Document and the Style after it, the order of
-// a Feature's elements in the KML schema.
+// a Feature's elements in the KML schema; in the IconStyle the colour, the
+// scale and the Icon, the order of both KML schemas.
 // A delimited list's placemarks carry its columns as ExtendedData, which
 // KML has from 2.2 on: their document is a KML 2.2 one, and with a colour
 // per value it declares a style per colour of the palette.
@@ -17,10 +23,12 @@ PlacemarkDocument::PlacemarkDocument(const DocumentSettings& settings)
         styled_ = false;
         for (int i = 0; i < kPaletteSize; ++i)
             head_ += "<Style id=\"colour" + integerText(i + 1) + "\">\r\n<IconStyle>\r\n<color>" +
-                     kmlColour(paletteColour(i)) + "</color>\r\n</IconStyle>\r\n</Style>\r\n";
+                     kmlColour(paletteColour(i)) + "</color>\r\n<scale>1</scale>\r\n<Icon>\r\n<href>" + kWhiteIcon +
+                     "</href>\r\n</Icon>\r\n</IconStyle>\r\n</Style>\r\n";
     } else if (styled_) {
         head_ += "<Style id=\"style\">\r\n<IconStyle>\r\n<color>" + kmlColour(*settings.colour) +
-                 "</color>\r\n</IconStyle>\r\n</Style>\r\n";
+                 "</color>\r\n<scale>1</scale>\r\n<Icon>\r\n<href>" + kWhiteIcon +
+                 "</href>\r\n</Icon>\r\n</IconStyle>\r\n</Style>\r\n";
     }
 }
 

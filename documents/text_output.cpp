@@ -34,10 +34,12 @@ public:
         terminal_ = characterDevice_ && os::isTerminal(fd_);
         pipe_ = waiting_ != nullptr && facts.kind == os::FileKind::Pipe;
         // Bytes written over later go where they were first put, which a
-        // file opened for appending would not do.
+        // file opened for appending would not do; and the file ends where
+        // they start, so that what a packing takes back is its own and no
+        // byte of the file's earlier content is left after its end.
         if (facts.kind == os::FileKind::Regular) {
             std::uint64_t start = 0;
-            if (os::writtenFrom(fd_, start)) start_ = std::int64_t(start);
+            if (os::writtenFrom(fd_, start) && start == facts.size) start_ = std::int64_t(start);
         }
     }
 
@@ -162,7 +164,7 @@ int openResult(const std::string& name, os::Waiting* waiting) {
 }  // namespace
 
 void ByteSink::rewrite(std::uint64_t, const char*, std::size_t) {
-    errors::failSystem(ESPIPE, nullptr, FailSite::ResultWrite);
+    errors::failSystem(os::kErrorCannotSeek, nullptr, FailSite::ResultWrite);
 }
 
 TextOutput::TextOutput() = default;
@@ -181,6 +183,9 @@ void TextOutput::create(const std::string& name, os::Waiting* waiting) {
         createOnDescriptor(os::kStandardOutput, waiting);
         return;
     }
+    // A packing writes over what it put (a zip's header), which a FIFO
+    // cannot take: refused at once, not after waiting for a reader.
+    if (packing_ != nullptr && isFifo(name)) errors::failSystem(os::kErrorCannotSeek, nullptr, FailSite::ResultCreate);
     createOn(std::make_unique<FileSink>(openResult(name, waiting), true, name, waiting));
 }
 

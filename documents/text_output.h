@@ -53,7 +53,9 @@ public:
     void createOn(std::unique_ptr<ByteSink> sink);
 
     // Packs the document on its way to the destination (a KMZ's zip):
-    // `packing` wraps the sink of each create that follows.
+    // `packing` wraps the sink of each create that follows. A packing
+    // writes over bytes it put, so a FIFO named as its destination is
+    // refused by create before it is opened.
     using Packing = std::unique_ptr<ByteSink> (*)(std::unique_ptr<ByteSink> destination);
     void packWith(Packing packing) { packing_ = packing; }
 

@@ -77,9 +77,10 @@ bool siteFits(const errors::RunError& e) {
     switch (e.code) {
     case errors::kBadNumber:
         return e.site == FailSite::SourceInteger || e.site == FailSite::SourceReal ||
-               e.site == FailSite::SourceCutShort;
+               e.site == FailSite::SourceCutShort || e.site == FailSite::SourceHeightLine;
     case errors::kRealOverflow:
-        return e.site == FailSite::SourceStore || e.site == FailSite::SourceCompose;
+        return e.site == FailSite::SourceStore || e.site == FailSite::SourceCompose ||
+               e.site == FailSite::SourceHeightTooLarge;
     default:
         return false;
     }
@@ -109,10 +110,10 @@ Outcome readAll(const std::uint8_t* data, std::size_t size, std::size_t piece, b
             if (reader.atEndOfRecords() != atEnd) violated("the end test moves the list");
             if (atEnd) break;
             const numbers::SourceRecord r = reader.readRecord(kForm, heights);
-            checkCanonical(r.lat);
-            checkCanonical(r.lon);
-            checkCanonical(r.height);
-            if (!heights && !r.height.isZero()) violated("a record read without heights has a height");
+            checkCanonical(r.lat.value());
+            checkCanonical(r.lon.value());
+            checkCanonical(r.height.value());
+            if (!heights && !r.height.value().isZero()) violated("a record read without heights has a height");
             out.records.push_back(r);
             if (out.records.size() > size) violated("more records than bytes");
         }

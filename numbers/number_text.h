@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numbers/coordinate.h"
 #include "numbers/six_byte_real.h"
 
 namespace numbers {
@@ -115,6 +116,14 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
         out = detail::putPair(out, std::uint32_t(y >> 52));
     }
     return out;
+}
+
+// A coordinate's six-decimal text: the token's own digits where it holds
+// them (numbers/coordinate.h says why they are the stored value's text),
+// else the text of its stored value. Writes up to three bytes past the end.
+NUMBERS_ALWAYS_INLINE char* formatSixDecimals(char* out, const numbers::Coordinate& value) {
+    if (value.holdsText()) return value.copyText(out);
+    return formatSixDecimals(out, value.value());
 }
 
 // Ids and counts are below 10^9 and not negative: groups of three digits

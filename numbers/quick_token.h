@@ -37,10 +37,16 @@ NUMBERS_ALWAYS_INLINE const char* quickInteger(const char* p, std::int32_t& valu
 // [+|-] up to seven digits [ "." up to seven digits ], at least one digit,
 // no exponent: the digits as one integer, below 10^14 and so exact, and the
 // count after the point. Its value is below 10^7, so it can always be stored.
+// The bytes of the whole part and of the decimals are kept as read, for a
+// text copied from them (numbers/coordinate.h).
 struct QuickReal {
     std::int64_t digits;  // negated for a minus sign
     int decimals;
     bool minus;
+    int wholeDigits;               // before the point
+    std::uint64_t whole;           // their value
+    std::uint64_t wholeBytes;      // eight bytes from the first of them
+    std::uint64_t fractionBytes;   // eight bytes after the point; 0 without one
 };
 
 namespace detail {
@@ -50,15 +56,18 @@ inline constexpr std::uint64_t kQuickTens[9] = {1, 10, 100, 1000, 10000, 100000,
 NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
     const bool minus = *p == '-';
     p += minus || *p == '+';
-    // The whole part is short, one to three digits for an angle: digit by
-    // digit, up to seven.
-    const char* const first = p;
-    std::uint64_t digits = 0;
-    for (unsigned d; (d = unsigned(static_cast<unsigned char>(*p)) - '0') <= 9; ++p) digits = digits * 10 + d;
+    // The whole part, up to seven digits, and the decimals, up to seven,
+    // each eight bytes at a time.
+    const std::uint64_t wholeBytes = eightBytes(p);
+    const int w = digitsAtStart(wholeBytes);
+    if (w == 8) return nullptr;
+    const std::uint64_t whole = valueOfDigits(wholeBytes, w);
+    std::uint64_t digits = whole;
+    std::uint64_t fraction = 0;
     int decimals = 0;
-    const std::ptrdiff_t w = p - first;
+    p += w;
     if (*p == '.') {
-        const std::uint64_t fraction = eightBytes(p + 1);
+        fraction = eightBytes(p + 1);
         decimals = digitsAtStart(fraction);
         if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
         digits = digits * detail::kQuickTens[decimals] + valueOfDigits(fraction, decimals);
@@ -66,10 +75,14 @@ NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
     } else if (!quickEndsToken(*p)) {
         return nullptr;
     }
-    if (w + decimals == 0 || w > 7) return nullptr;
+    if (w + decimals == 0) return nullptr;
     real.digits = minus ? -std::int64_t(digits) : std::int64_t(digits);
     real.decimals = decimals;
     real.minus = minus;
+    real.wholeDigits = w;
+    real.whole = whole;
+    real.wholeBytes = wholeBytes;
+    real.fractionBytes = fraction;
     return p;
 }
 

@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "numbers/six_byte_real.h"
+#include "numbers/coordinate.h"
 
 namespace numbers {
 
 struct SourceRecord {
     std::int32_t id = 0;
-    SixByteReal lat;  // decimal degrees
-    SixByteReal lon;  // decimal degrees
-    SixByteReal height;  // metres; zero when the list has no heights
+    Coordinate lat;     // decimal degrees
+    Coordinate lon;     // decimal degrees
+    Coordinate height;  // metres; zero when the list has no heights
 };
 
 }  // namespace numbers

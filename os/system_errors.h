@@ -13,6 +13,11 @@ extern const int kErrorExists;       // a new file's name is taken
 extern const int kErrorWouldWait;    // a wait gave up on a stalled pipe
 extern const int kErrorNoReader;     // a FIFO that nobody reads yet
 extern const int kErrorNoSpace;      // the disk is full
+extern const int kErrorCannotSeek;   // a destination that cannot be written over (a pipe, a device)
+extern const int kErrorTooLarge;     // a file past the size its format or the system allows
+extern const int kErrorInputOutput;  // a failure of the medium, with no reason of its own
+extern const int kErrorNoMemory;     // memory ran out
+extern const int kErrorUnsupported;  // a feature this build or system lacks
 
 // A failure that only means the medium is out of room: a full disk, a file
 // at its size limit, a spent quota.

@@ -1,6 +1,8 @@
 #include "run/convert_list.h"
 
+#include <charconv>
 #include <cmath>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,35 +39,44 @@ std::int32_t convertAsRead(source::SourceReader& list, const ListRules& rules, d
 // The records of a list in another system, transformed a batch at a time:
 // one call of the library for kBatchSize points, read before any is written.
 // The batch is allocated once per list, so memory stays the same whatever
-// the list's length.
-class TransformedBatches {
+// the list's length. Before the list waits for more (a pipe whose writer is
+// slow), the points read so far are transformed and written, so that the
+// progress and the warnings show where a stalled list is.
+class TransformedBatches final : public source::BeforeWait {
 public:
     static constexpr std::size_t kBatchSize = 512;
 
     TransformedBatches(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                        const documents::DocumentWriter& document, ConversionObserver& observer)
         : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
+          transformation_(rules.system->transformation()), area_(rules.system->areaOfUse()),
           batch_(std::make_unique<Batch>()) {}
 
     std::int32_t convert() {
-        while (!list_.atEndOfRecords()) {
-            try {
-                do {
-                    batch_->records[size_] = list_.readRecord(rules_.form, rules_.heights);
-                    batch_->places[size_] = list_.recordPlace();
-                    ++size_;
-                } while (size_ < kBatchSize && !list_.atEndOfRecords());
-            } catch (const errors::RunEnd&) {
-                // The records before the failure are written, as one at a
-                // time would have written them; a point among them that
-                // cannot be transformed stops the run first, being earlier.
-                writeBatch();
-                throw;
+        list_.tellBeforeWait(this);
+        try {
+            while (!list_.atEndOfRecords()) {
+                // Read whole before it is placed: the batch may be written
+                // out during the read, before a wait.
+                const numbers::SourceRecord record = list_.readRecord(rules_.form, rules_.heights);
+                batch_->records[size_] = record;
+                batch_->places[size_] = list_.recordPlace();
+                if (++size_ == kBatchSize) writeBatch();
             }
+        } catch (const errors::RunEnd&) {
+            // The records before the failure are written, as one at a time
+            // would have written them; a point among them that cannot be
+            // transformed stops the run first, being earlier.
+            list_.tellBeforeWait(nullptr);
             writeBatch();
+            throw;
         }
+        list_.tellBeforeWait(nullptr);
+        writeBatch();
         return count_;
     }
+
+    void beforeWait() override { writeBatch(); }
 
 private:
     struct Batch {
@@ -75,39 +86,56 @@ private:
         double second[kBatchSize];
     };
 
+    // The record's two values in the system's axis order. The stored values
+    // are 40-bit binary fractions: a double holds each exactly.
+    std::pair<double, double> systemValues(const numbers::SourceRecord& record) const {
+        const double a = double(record.lat.toLongDouble());
+        const double b = double(record.lon.toLongDouble());
+        return rules_.swapAxes ? std::pair(b, a) : std::pair(a, b);
+    }
+
     void writeBatch() {
         const std::size_t size = std::exchange(size_, 0);
+        if (size == 0) return;
         Batch& b = *batch_;
-        for (std::size_t i = 0; i < size; ++i) {
-            // The stored values are 40-bit binary fractions: a double holds
-            // each exactly.
-            const double a = double(b.records[i].lat.toLongDouble());
-            const double c = double(b.records[i].lon.toLongDouble());
-            b.first[i] = rules_.swapAxes ? c : a;
-            b.second[i] = rules_.swapAxes ? a : c;
-        }
-        rules_.system->toWgs84(b.first, b.second, size);
-        const crs::AreaOfUse& area = rules_.system->areaOfUse();
+        for (std::size_t i = 0; i < size; ++i) std::tie(b.first[i], b.second[i]) = systemValues(b.records[i]);
+        transformation_.toWgs84(b.first, b.second, size);
         for (std::size_t i = 0; i < size; ++i) {
             numbers::SourceRecord& record = b.records[i];
-            if (std::isinf(b.first[i])) notTransformed(i);
-            // Degrees within -180..180: the store rule cannot fail on them.
-            record.lat = numbers::toSixByteReal(b.first[i], errors::FailSite::SourceTransform);
-            record.lon = numbers::toSixByteReal(b.second[i], errors::FailSite::SourceTransform);
+            if (std::isinf(b.first[i])) notTransformed(record, b.places[i]);
+            record.lat = stored(b.first[i], record, b.places[i]);
+            record.lon = stored(b.second[i], record, b.places[i]);
             document_.writeRecord(result_, record);
             count_ = countedOne(count_);
-            if (!area.contains(b.first[i], b.second[i])) observer_.outsideArea(record, b.places[i].line);
+            // The point as it is held and written, by the rule of the
+            // ranges the warnings hold every point to.
+            if (!area_.contains(double(record.lat.toLongDouble()), double(record.lon.toLongDouble())))
+                observer_.outsideArea(record, b.places[i].line);
             observer_.converted(count_, record, b.places[i].line);
         }
     }
 
-    [[noreturn]] void notTransformed(std::size_t i) {
-        Batch& b = *batch_;
-        const double a = double(b.records[i].lat.toLongDouble());
-        const double c = double(b.records[i].lon.toLongDouble());
-        observer_.notTransformed(b.records[i],
-                                 rules_.system->whyNotTransformed(rules_.swapAxes ? c : a, rules_.swapAxes ? a : c));
-        list_.blameRecord(b.places[i]);
+    // A transformed value by the store rule, which fails (205) only on a
+    // magnitude of 2^127 and more: a geographic system in radians gives one
+    // for a value of about 3E36. The failure is the record's, at its place.
+    numbers::SixByteReal stored(double value, const numbers::SourceRecord& record,
+                                const source::SourceReader::RecordPlace& place) {
+        try {
+            return numbers::toSixByteReal(value, errors::FailSite::SourceTransform);
+        } catch (const errors::RunError&) {
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6).ptr;
+            observer_.notTransformed(record, std::string(text, end));
+            list_.blameRecord(place);
+            throw;
+        }
+    }
+
+    [[noreturn]] void notTransformed(const numbers::SourceRecord& record,
+                                     const source::SourceReader::RecordPlace& place) {
+        const auto [first, second] = systemValues(record);
+        observer_.notTransformed(record, transformation_.whyNotTransformed(first, second));
+        list_.blameRecord(place);
         errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
     }
 
@@ -116,6 +144,8 @@ private:
     documents::TextOutput& result_;
     const documents::DocumentWriter& document_;
     ConversionObserver& observer_;
+    crs::Transformation& transformation_;
+    const crs::AreaOfUse& area_;
     std::unique_ptr<Batch> batch_;
     std::size_t size_ = 0;
     std::int32_t count_ = 0;
@@ -250,7 +280,7 @@ std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, 
     std::int32_t count = 0;
     try {
         document.writeHeader(result);
-        observer.started();
+        observer.startedRows(list);
         count = rules.system == nullptr ? rowsAsRead(list, result, document, observer)
                                         : TransformedRows(list, rules, result, document, observer).convert();
         document.writeFooter(result);
@@ -267,7 +297,7 @@ std::int32_t convertList(source::SourceReader& list, const ListRules& rules, doc
     std::int32_t count = 0;
     try {
         document.writeHeader(result);
-        observer.started();
+        observer.started(list);
         if (rules.system == nullptr) {
             using Convert = std::int32_t (*)(source::SourceReader&, const ListRules&, documents::TextOutput&,
                                              const documents::DocumentWriter&, ConversionObserver&);

@@ -19,8 +19,11 @@ namespace run {
 class ConversionObserver {
 public:
     virtual ~ConversionObserver() = default;
-    // After the head, before the first record.
-    virtual void started() = 0;
+    // After the head, before the first record, with the list, which the
+    // command line looks into (its first lines, the bytes taken so far).
+    virtual void started(source::SourceReader& list) = 0;
+    // The same for a delimited list, read by its own reader.
+    virtual void startedRows(source::DelimitedReader& /*list*/) {}
     // After each record's part, with the records converted so far and the
     // line the record began on.
     virtual void converted(std::int32_t count, const numbers::SourceRecord& record, std::uint64_t line) = 0;

@@ -10,12 +10,15 @@ bool failedInTheList(errors::FailSite site) {
     case FailSite::SourceStore:
     case FailSite::SourceCompose:
     case FailSite::SourceCutShort:
+    case FailSite::SourceHeightLine:
+    case FailSite::SourceHeightTooLarge:
     case FailSite::SourceTransform:
     case FailSite::SourceCells:
     case FailSite::SourceQuote:
     case FailSite::SourceHeader:
     case FailSite::SourceAngle:
-    case FailSite::SourceText: return true;
+    case FailSite::SourceText:
+    case FailSite::SourceColourColumn: return true;
     default: return false;
     }
 }

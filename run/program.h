@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "documents/document_settings.h"
 #include "documents/document_writer.h"
 
 namespace run {
@@ -22,5 +23,11 @@ struct Program {
     // A line needs two points: the command line warns of a list with fewer.
     bool needsTwoPoints;
 };
+
+// The shape of the program's document in any format.
+inline documents::DocumentShape shapeOf(const Program& program) {
+    return program.draws == Program::Draws::LineThroughRecords ? documents::DocumentShape::Line
+                                                                : documents::DocumentShape::Points;
+}
 
 }  // namespace run

@@ -39,7 +39,7 @@ CellValue numberOf(const char* begin, const char* end, bool commaIsPoint, bool& 
     if (!comma) {
         if (numbers::quickReal(begin, quick) == end) {
             minus = quick.minus;
-            return CellValue{numbers::storeQuickReal(quick)};
+            return CellValue{numbers::quickCoordinate(quick)};
         }
     } else if (end - begin <= 24) {
         // The short shapes with the comma as a point, in a copy that keeps
@@ -48,7 +48,7 @@ CellValue numberOf(const char* begin, const char* end, bool commaIsPoint, bool& 
         for (std::size_t i = 0; i < std::size_t(end - begin); ++i) copy[i] = begin[i] == ',' ? '.' : begin[i];
         if (numbers::quickReal(copy, quick) == copy + (end - begin)) {
             minus = quick.minus;
-            return CellValue{numbers::storeQuickReal(quick)};
+            return CellValue{numbers::quickCoordinate(quick)};
         }
     }
     numbers::DecimalText text;
@@ -193,7 +193,7 @@ CellValue readAngleCell(const char* begin, const char* end, bool latitude, bool 
             parts[count] = Part{};
             units[count++] = Unit::Minutes;
         }
-        parts[count] = Part{value.value, minus};
+        parts[count] = Part{value.value.value(), minus};
         units[count++] = unit;
         previous = unit;
     }

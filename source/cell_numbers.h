@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "numbers/six_byte_real.h"
+#include "numbers/coordinate.h"
 
 namespace source {
 
@@ -25,8 +25,10 @@ enum class CellProblem {
     NotAngle,    // parts out of order, more than three, or a sign mark with nothing before it
 };
 
+// The value as a record holds it: for the short shapes the token's own
+// digits where they are its text, as the plain reader holds them.
 struct CellValue {
-    numbers::SixByteReal value;
+    numbers::Coordinate value;
     CellProblem problem = CellProblem::None;
 };
 

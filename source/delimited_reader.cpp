@@ -8,6 +8,7 @@
 #include "os/standard_streams.h"
 #include "source/cell_numbers.h"
 #include "source/file_supplier.h"
+#include "text/document_text.h"
 
 namespace source {
 
@@ -182,42 +183,8 @@ std::optional<ColumnRole> roleOfColumnsEntry(std::string_view entry) {
 
 std::string_view columnsEntries() { return "name, lat, lon, north, east, h, code, desc, -"; }
 
-bool utf8Text(std::string_view bytes, std::string& out, bool name) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::uint32_t code;
-        std::size_t length;
-        if (c < 0x80) {
-            code = c;
-            length = 1;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            code = c & 0x1F;
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            code = c & 0x0F;
-            length = 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            code = c & 0x07;
-            length = 4;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto d = static_cast<unsigned char>(bytes[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates, beyond U+10FFFF, and what XML 1.0
-        // holds no character for.
-        const std::uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE ||
-            code == 0xFFFF)
-            return false;
-        const bool lineBreak = code == '\t' || code == '\n' || code == '\r';
-        if ((code < 0x20 && !(lineBreak && !name)) || code == 0x7F) return false;
-        i += length;
-    }
+bool utf8Text(std::string_view bytes, std::string& out) {
+    if (!text::isDocumentText(bytes)) return false;
     out.append(bytes);
     return true;
 }
@@ -525,7 +492,7 @@ void DelimitedReader::start(const DelimitedRules& rules) {
             std::string name;
             if (printableAscii(cell)) {
                 name = cell;
-            } else if (!rules_.decoder(cell, name, true)) {
+            } else if (!decode(cell, name)) {
                 failAtCell(i, FailSite::SourceText);
             }
             if (!headerCells_.empty()) headerCells_ += ", ";
@@ -606,7 +573,7 @@ bool DelimitedReader::atEndOfRecords() {
     return !pending_;
 }
 
-numbers::SixByteReal DelimitedReader::readNumberCell(std::size_t i) {
+numbers::Coordinate DelimitedReader::readNumberCell(std::size_t i) {
     const Cell& cell = cells_[i];
     const char* const begin = row_.get() + cell.begin;
     // A comma is a point where it cannot be the separator and the cell has
@@ -622,7 +589,7 @@ numbers::SixByteReal DelimitedReader::readNumberCell(std::size_t i) {
     return value.value;
 }
 
-numbers::SixByteReal DelimitedReader::readAngleCell(std::size_t i, bool latitude) {
+numbers::Coordinate DelimitedReader::readAngleCell(std::size_t i, bool latitude) {
     const Cell& cell = cells_[i];
     const char* const begin = row_.get() + cell.begin;
     const bool comma = pointComma_ || (separator_ != Separator::Comma && !std::memchr(begin, '.', cell.size));
@@ -639,12 +606,25 @@ numbers::SixByteReal DelimitedReader::readAngleCell(std::size_t i, bool latitude
     }
 }
 
-std::string_view DelimitedReader::textOf(std::size_t i, bool name, std::size_t& decodedAt, bool& decoded) {
+// A tab or a line break inside a cell (a quoted one's) is a blank in its
+// text: no document text holds one.
+bool DelimitedReader::decode(std::string_view cell, std::string& out) {
+    if (cell.find_first_of("\t\r\n") == std::string_view::npos) return rules_.decoder(cell, out);
+    blanked_.clear();
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') continue;
+        blanked_ += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return rules_.decoder(blanked_, out);
+}
+
+std::string_view DelimitedReader::textOf(std::size_t i, std::size_t& decodedAt, bool& decoded) {
     const std::string_view cell = cellText(i);
     decoded = !printableAscii(cell);
     if (!decoded) return cell;
     decodedAt = decoded_.size();
-    if (!rules_.decoder(cell, decoded_, name)) failAtCell(i, FailSite::SourceText);
+    if (!decode(cell, decoded_)) failAtCell(i, FailSite::SourceText);
     return {};
 }
 
@@ -675,7 +655,7 @@ numbers::SourceRecord DelimitedReader::readRecord() {
     bool nameDecoded = false;
     texts_.name = {};
     if (nameColumn_ >= 0) {
-        texts_.name = textOf(std::size_t(nameColumn_), true, nameAt, nameDecoded);
+        texts_.name = textOf(std::size_t(nameColumn_), nameAt, nameDecoded);
         if (nameDecoded) nameSize = decoded_.size() - nameAt;
     }
     const std::size_t carried = carriedColumns_.size();
@@ -688,7 +668,7 @@ numbers::SourceRecord DelimitedReader::readRecord() {
         }
         std::size_t at = 0;
         bool decoded = false;
-        const std::string_view text = textOf(column, false, at, decoded);
+        const std::string_view text = textOf(column, at, decoded);
         if (decoded) {
             ++decodedAny;
             // The offset and size, until the views are made below.

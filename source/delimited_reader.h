@@ -49,13 +49,13 @@ std::optional<ColumnRole> roleOfColumnsEntry(std::string_view entry);
 // The entries that --columns takes, for messages: "name, lat, lon, ...".
 std::string_view columnsEntries();
 
-// Cells in the locale's character set as UTF-8 that a document may hold:
-// appends the text to `out`, or returns false when the bytes are no such
-// text. `name` is true for a point's name, which holds no line break.
-// Called only for cells with bytes outside printable ASCII.
-using TextDecoder = bool (*)(std::string_view bytes, std::string& out, bool name);
+// Cells in the locale's character set as UTF-8 that a document may hold
+// (text/document_text.h): appends the text to `out`, or returns false when
+// the bytes are no such text. Called only for cells with bytes outside
+// printable ASCII, tabs and line breaks already made blanks.
+using TextDecoder = bool (*)(std::string_view bytes, std::string& out);
 // UTF-8 as it is, checked to be: the decoder where no locale is asked.
-bool utf8Text(std::string_view bytes, std::string& out, bool name);
+bool utf8Text(std::string_view bytes, std::string& out);
 
 struct DelimitedRules {
     std::optional<Separator> separator;  // else found from the first lines
@@ -160,9 +160,10 @@ private:
     [[noreturn]] void failAtRowEnd();
 
     std::string_view cellText(std::size_t i) const { return {row_.get() + cells_[i].begin, cells_[i].size}; }
-    numbers::SixByteReal readNumberCell(std::size_t i);
-    numbers::SixByteReal readAngleCell(std::size_t i, bool latitude);
-    std::string_view textOf(std::size_t i, bool name, std::size_t& decodedAt, bool& decoded);
+    numbers::Coordinate readNumberCell(std::size_t i);
+    numbers::Coordinate readAngleCell(std::size_t i, bool latitude);
+    std::string_view textOf(std::size_t i, std::size_t& decodedAt, bool& decoded);
+    bool decode(std::string_view cell, std::string& out);
 
     static constexpr unsigned char kEndOfFile = 26;
     static constexpr std::size_t kBlock = 1 << 16;
@@ -212,6 +213,7 @@ private:
 
     // The record's texts: views into row_ or decoded_.
     std::string decoded_;
+    std::string blanked_;  // a cell with its tabs and line breaks as blanks
     std::vector<std::string_view> carriedTexts_;
     struct DecodedSpan {
         std::size_t index, at, size;

@@ -3,6 +3,7 @@
 #include "errors/run_error.h"
 #include "os/files.h"
 #include "os/standard_streams.h"
+#include "os/stop.h"
 #include "os/system_errors.h"
 
 namespace source {
@@ -22,6 +23,9 @@ public:
     std::size_t supply(char* buffer, std::size_t capacity) override {
         if (waiting_ != nullptr) waiting_->between();
         for (;;) {
+            // One look without waiting, only when someone is to be told.
+            if (mayWait_ && beforeWait_ != nullptr && !os::waitReady(fd_, os::kReadable, -1, 0))
+                beforeWait_->beforeWait();
             if (mayWait_ && !waiting_->until(fd_, os::kReadable))
                 failSystem(os::kErrorWouldWait, nullptr, FailSite::SourceRead);
             std::size_t got = 0;
@@ -31,11 +35,14 @@ public:
         }
     }
 
+    void tellBeforeWait(BeforeWait* beforeWait) override { beforeWait_ = beforeWait; }
+
 private:
     int fd_;
     std::string name_;
     os::Waiting* waiting_;
     bool mayWait_;
+    BeforeWait* beforeWait_ = nullptr;
 };
 
 }  // namespace

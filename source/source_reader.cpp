@@ -7,6 +7,7 @@
 #include "os/files.h"
 #include "os/standard_streams.h"
 #include "numbers/angle.h"
+#include "numbers/coordinate.h"
 #include "numbers/decimal_token.h"
 #include "numbers/quick_token.h"
 #include "numbers/quotient_store.h"
@@ -202,14 +203,16 @@ void SourceReader::skipLine() {
     }
 }
 
+void SourceReader::failAtRecord(int code, FailSite site) {
+    token_ = record_;
+    placeIsRecord_ = true;
+    fail(code, site);
+}
+
 void SourceReader::expectToken() {
     skipSeparators();
     // The list ended inside a record: a missing token is not invented as 0.
-    if (peek() < 0) {
-        token_ = record_;
-        placeIsRecord_ = true;
-        fail(errors::kBadNumber, FailSite::SourceCutShort);
-    }
+    if (peek() < 0) failAtRecord(errors::kBadNumber, FailSite::SourceCutShort);
     token_ = placeHere();
 }
 
@@ -282,6 +285,24 @@ numbers::SixByteReal SourceReader::takeComposed(const ComposedAngle& angle) {
     return angle.value;
 }
 
+// A height stands on the line of the coordinates before it (which may go on
+// over line ends as in any list): a line that ends before the height would
+// otherwise give the next record's id as the height and lose that record. A
+// list that ends there is cut short, as a list that ends anywhere inside a
+// record is. The height's text must be a number to every document: GPX's ele
+// is an xs:decimal, which validators hold to 24 digits (the 18 the schema
+// language promises and six decimals), so from 10^18 on it is refused where
+// it stands; no height on or above the Earth comes near.
+numbers::SixByteReal SourceReader::readHeight() {
+    static constexpr long double kTooLarge = 1e18L;
+    const std::uint64_t coordinatesLine = line_;
+    skipSeparators();
+    if (line_ != coordinatesLine && peek() >= 0) failAtRecord(errors::kBadNumber, FailSite::SourceHeightLine);
+    const numbers::SixByteReal height = readReal().value;
+    if (std::fabs(height.toLongDouble()) >= kTooLarge) fail(errors::kRealOverflow, FailSite::SourceHeightTooLarge);
+    return height;
+}
+
 // Every token of the record is read before a composed angle is reported too
 // large, latitude before longitude (and the height after them).
 numbers::SourceRecord SourceReader::readRecord(AngleForm form) {
@@ -316,14 +337,16 @@ numbers::SourceRecord SourceReader::readRecordIn() {
         pos_ = end;
         skipLine();
         if constexpr (perAngle == 1) {
-            record.lat = numbers::storeQuickReal(quick[0]);
-            record.lon = numbers::storeQuickReal(quick[1]);
+            // A decimal degree's token is its own text where the store keeps
+            // its digits; its value is stored only where it is asked for.
+            record.lat = numbers::quickCoordinate(quick[0]);
+            record.lon = numbers::quickCoordinate(quick[1]);
         } else {
             const auto magnitude = [](const numbers::QuickReal& part) { return numbers::storedMagnitude(part); };
             record.lat = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick, magnitude));
             record.lon = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick + perAngle, magnitude));
         }
-        if constexpr (heights) record.height = numbers::storeQuickReal(quick[2 * perAngle]);
+        if constexpr (heights) record.height = numbers::quickCoordinate(quick[2 * perAngle]);
         return record;
     }
     record.id = readInteger();
@@ -331,12 +354,12 @@ numbers::SourceRecord SourceReader::readRecordIn() {
         // Decimal degrees are the part as stored, with no second store.
         record.lat = readReal().value;
         record.lon = readReal().value;
-        if constexpr (heights) record.height = readReal().value;
+        if constexpr (heights) record.height = readHeight();
         skipLine();
     } else {
         const ComposedAngle lat = readComposedAngle<perAngle>();
         const ComposedAngle lon = readComposedAngle<perAngle>();
-        if constexpr (heights) record.height = readReal().value;
+        if constexpr (heights) record.height = readHeight();
         skipLine();
         record.lat = takeComposed(lat);
         record.lon = takeComposed(lon);

@@ -55,6 +55,12 @@ public:
 
     void close();
 
+    // Who is told before the list's supplier waits for more (a pipe whose
+    // writer is slow); null for no one.
+    void tellBeforeWait(BeforeWait* beforeWait) {
+        if (supplier_) supplier_->tellBeforeWait(beforeWait);
+    }
+
     // The identity of the open file, for refusing a result that names it;
     // false when the source is not a file the system can tell apart (the
     // console, tests, a pipe on Windows).
@@ -164,6 +170,9 @@ private:
     template <int perAngle>
     ComposedAngle readComposedAngle();
     numbers::SixByteReal takeComposed(const ComposedAngle& angle);
+    // The height after the angles, on the line where they end.
+    numbers::SixByteReal readHeight();
+    [[noreturn]] void failAtRecord(int code, errors::FailSite site);
 
     static constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z ends the data
     static constexpr std::size_t kBlock = 1 << 16;

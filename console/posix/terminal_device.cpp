@@ -109,7 +109,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::forControllingTerminal(const Cha
 }
 
 TerminalDevice::TerminalDevice(int fd, const Charset& charset)
-    : fd_(fd), charset_(charset), shown_(kColumns * kRows, kBlank) {}
+    : fd_(fd), charset_(charset) {}
 
 TerminalDevice::~TerminalDevice() {
     close();
@@ -143,8 +143,7 @@ void TerminalDevice::open(std::u32string_view title) {
     }
     querySize();
     // The alternate screen starts blank; the cursor is wherever it was.
-    shown_.assign(kColumns * kRows, kBlank);
-    cursorPlaced_ = false;
+    shown_.forget();
 }
 
 void TerminalDevice::close() {
@@ -164,23 +163,13 @@ void TerminalDevice::setTitle(std::u32string_view title) {
 void TerminalDevice::draw(Screen& screen, int bells) {
     if (!open_) return;
     takeSignals();
-    const unsigned changed = screen.takeChangedRows();
+    const unsigned changed = shown_.takeChangedRows(screen);
     std::string out;
-    for (int row = 1; row <= kRows; ++row) {
-        if ((changed & (1u << (row - 1))) == 0) continue;
-        const std::u32string_view text = screen.rowText(row);
-        const std::size_t at = static_cast<std::size_t>(row - 1) * kColumns;
-        if (std::u32string_view(shown_).substr(at, kColumns) == text) continue;
-        std::copy(text.begin(), text.end(), shown_.begin() + at);
-        if (row <= rows_) appendRow(out, row);
-    }
+    for (int row = 1; row <= std::min(rows_, kRows); ++row)
+        if (rowIn(changed, row)) appendRow(out, row);
     out.append(static_cast<std::size_t>(std::clamp(bells, 0, kMostBellsPerDraw)), '\a');
-    const bool cursorMoved =
-        !cursorPlaced_ || screen.column() != cursorColumn_ || screen.row() != cursorRow_;
+    const bool cursorMoved = shown_.takeCursor(screen);
     if (out.empty() && !cursorMoved) return;
-    cursorColumn_ = screen.column();
-    cursorRow_ = screen.row();
-    cursorPlaced_ = true;
     out.insert(0, "\x1b[?25l");
     appendCursor(out);
     put(out);
@@ -299,8 +288,7 @@ void TerminalDevice::repaint() {
 
 void TerminalDevice::appendRow(std::string& out, int row) const {
     const int visible = std::min(columns_, kColumns);
-    const std::u32string_view text =
-        std::u32string_view(shown_).substr(static_cast<std::size_t>(row - 1) * kColumns, kColumns);
+    const std::u32string_view text = shown_.rowText(row);
     int length = visible;
     while (length > 0 && text[length - 1] == kBlank) --length;
 
@@ -318,7 +306,7 @@ void TerminalDevice::appendRow(std::string& out, int row) const {
 }
 
 void TerminalDevice::appendCursor(std::string& out) const {
-    appendPosition(out, std::min(cursorRow_, rows_), std::min(cursorColumn_, columns_));
+    appendPosition(out, std::min(shown_.cursorRow(), rows_), std::min(shown_.cursorColumn(), columns_));
     out += "\x1b[?25h";
 }
 

@@ -18,6 +18,7 @@
 
 #include "console/charset.h"
 #include "console/console_device.h"
+#include "console/shown_screen.h"
 #include "console/terminal_keys.h"
 
 namespace console {
@@ -66,10 +67,7 @@ private:
     bool gone_ = false;  // the terminal hung up or failed: every wait ends
     int rows_ = 25;      // the terminal's size, which may differ from 80x25
     int columns_ = 80;
-    std::u32string shown_;  // the 80x25 cells as last drawn, row after row
-    int cursorColumn_ = 1;
-    int cursorRow_ = 1;
-    bool cursorPlaced_ = false;
+    ShownScreen shown_;  // the 80x25 cells and the cursor as last drawn
     std::string input_;            // bytes read but not yet decoded
     long long partialSince_ = -1;  // when an unfinished sequence was first seen (ms)
     unsigned long long repaints_ = 0;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "errors/exit_codes.h"
 #include "os/stop.h"
 #include "os/write_all.h"
 
@@ -41,7 +42,7 @@ void onContinue(int, siginfo_t*, void*) {
 void onEnd(int, siginfo_t*, void*) {
     if (os::stopNoted() == os::Stop::End) {
         restoreTerminal();
-        _exit(255);
+        _exit(errors::kExitStopped);
     }
     os::noteStop(os::Stop::End);
 }

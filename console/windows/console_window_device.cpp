@@ -20,20 +20,20 @@
 
 #include "console/console_device.h"
 #include "console/report_box.h"
+#include "console/shown_screen.h"
 #include "console/terminal_keys.h"
 #include "console/utf8.h"
+#include "errors/exit_codes.h"
 #include "os/stop.h"
 
 namespace console {
 namespace {
 
-constexpr char32_t kBlank = U' ';
 // A screen full of bells would only make noise for a long time.
 constexpr int kMostBellsPerDraw = 8;
 // Windows grants a closing console about five seconds; the run needs a few
 // milliseconds to end, and ends the program itself with 255 well within it.
 constexpr DWORD kCloseGraceMs = 3000;
-constexpr int kStoppedCode = 255;
 
 constexpr WORD kPlainLook = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 
@@ -114,14 +114,14 @@ BOOL WINAPI onControl(DWORD event) {
         os::noteStop(os::Stop::End);
         Sleep(kCloseGraceMs);
         restoreConsole();
-        ExitProcess(kStoppedCode);
+        ExitProcess(errors::kExitStopped);
     }
 }
 
 class ConsoleWindowDevice final : public ConsoleDevice {
 public:
     ConsoleWindowDevice(HANDLE input, HANDLE output, int inputFd)
-        : input_(input), output_(output), inputFd_(inputFd), shown_(kColumns * kRows, kBlank) {}
+        : input_(input), output_(output), inputFd_(inputFd) {}
 
     ~ConsoleWindowDevice() override {
         close();
@@ -163,9 +163,8 @@ public:
         SetConsoleActiveScreenBuffer(screen_);
         SetConsoleTitleW(wideTitle(title).c_str());
         querySize();
-        shown_.assign(kColumns * kRows, kBlank);
+        shown_.forget();
         clearWindow();
-        cursorPlaced_ = false;
     }
 
     void close() override {
@@ -182,25 +181,14 @@ public:
 
     void draw(Screen& screen, int bells) override {
         if (!open_) return;
-        const unsigned changed = screen.takeChangedRows();
-        for (int row = 1; row <= kRows; ++row) {
-            if ((changed & (1u << (row - 1))) == 0) continue;
-            const std::u32string_view text = screen.rowText(row);
-            const std::size_t at = static_cast<std::size_t>(row - 1) * kColumns;
-            if (std::u32string_view(shown_).substr(at, kColumns) == text) continue;
-            std::copy(text.begin(), text.end(), shown_.begin() + at);
-            putRow(row);
-        }
+        const unsigned changed = shown_.takeChangedRows(screen);
+        for (int row = 1; row <= kRows; ++row)
+            if (rowIn(changed, row)) putRow(row);
         for (int bell = 0; bell < std::clamp(bells, 0, kMostBellsPerDraw); ++bell) {
             DWORD written = 0;
             WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
         }
-        if (bells > 0 || !cursorPlaced_ || screen.column() != cursorColumn_ || screen.row() != cursorRow_) {
-            cursorColumn_ = screen.column();
-            cursorRow_ = screen.row();
-            cursorPlaced_ = true;
-            placeCursor();
-        }
+        if (shown_.takeCursor(screen) || bells > 0) placeCursor();
     }
 
     InputEvent next(Wait wait) override {
@@ -333,15 +321,15 @@ private:
     void putRow(int row) {
         std::vector<CHAR_INFO> cells(kColumns);
         for (int column = 1; column <= kColumns; ++column) {
-            cells[column - 1].Char.UnicodeChar = unitOf(shown_[std::size_t(row - 1) * kColumns + std::size_t(column - 1)]);
+            cells[column - 1].Char.UnicodeChar = unitOf(shown_.rowText(row)[std::size_t(column - 1)]);
             cells[column - 1].Attributes = kPlainLook;
         }
         putCells(row, 1, cells);
     }
 
     void placeCursor() {
-        const SHORT column = SHORT(std::min(cursorColumn_, columns_) - 1);
-        const SHORT row = SHORT(std::min(cursorRow_, rows_) - 1);
+        const SHORT column = SHORT(std::min(shown_.cursorColumn(), columns_) - 1);
+        const SHORT row = SHORT(std::min(shown_.cursorRow(), rows_) - 1);
         SetConsoleCursorPosition(screen_, {column, row});
     }
 
@@ -377,10 +365,7 @@ private:
     bool gone_ = false;
     int rows_ = kRows;
     int columns_ = kColumns;
-    std::u32string shown_;
-    int cursorColumn_ = 1;
-    int cursorRow_ = 1;
-    bool cursorPlaced_ = false;
+    ShownScreen shown_;  // the 80x25 cells and the cursor as last drawn
     wchar_t highSurrogate_ = 0;
     std::u32string held_;
     unsigned long long repaints_ = 0;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/write_all.h"
+
 namespace os {
 
 const char* const kFolderSeparators = "/";
@@ -93,21 +95,38 @@ bool writtenFrom(int fd, std::uint64_t& offset) {
     return true;
 }
 
-int writeAt(int fd, std::uint64_t offset, const char* data, std::size_t size) {
-    off_t at = off_t(offset);
-    while (size != 0) {
-        const ssize_t done = pwrite(fd, data, size, at);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+namespace {
+
+// Where writeAt writes: the descriptor and the offset of the next byte.
+struct WritePlace {
+    int fd;
+    off_t at;
+};
+
+int writeAtPlace(void* target, const char* data, std::size_t size, std::size_t& taken) {
+    WritePlace& place = *static_cast<WritePlace*>(target);
+    for (;;) {
+        const ssize_t n = ::pwrite(place.fd, data, size, place.at);
+        if (n >= 0) {
+            taken = std::size_t(n);
+            place.at += n;
+            return 0;
         }
-        data += done;
-        size -= std::size_t(done);
-        at += done;
+        if (errno != EINTR) return errno;
     }
-    return 0;
 }
 
-void cutAt(int fd, std::uint64_t offset) { (void)ftruncate(fd, off_t(offset)); }
+}  // namespace
+
+int writeAt(int fd, std::uint64_t offset, const char* data, std::size_t size) {
+    WritePlace place{fd, off_t(offset)};
+    return writeAllWith(writeAtPlace, &place, data, size);
+}
+
+void cutAt(int fd, std::uint64_t offset) {
+    if (::ftruncate(fd, off_t(offset)) != 0) {
+        // Given up: see files.h.
+    }
+}
 
 }  // namespace os

@@ -13,6 +13,11 @@ const int kErrorExists = EEXIST;
 const int kErrorWouldWait = EAGAIN;
 const int kErrorNoReader = ENXIO;
 const int kErrorNoSpace = ENOSPC;
+const int kErrorCannotSeek = ESPIPE;
+const int kErrorTooLarge = EFBIG;
+const int kErrorInputOutput = EIO;
+const int kErrorNoMemory = ENOMEM;
+const int kErrorUnsupported = ENOTSUP;
 
 bool isNoRoom(int systemError) { return systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT; }
 

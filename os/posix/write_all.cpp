@@ -4,23 +4,24 @@
 #include <unistd.h>
 
 namespace os {
+namespace {
+
+int writeToDescriptor(void* target, const char* data, std::size_t size, std::size_t& taken) {
+    const int fd = *static_cast<const int*>(target);
+    for (;;) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n >= 0) {
+            taken = std::size_t(n);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+    }
+}
+
+}  // namespace
 
 int writeAll(int fd, const char* data, std::size_t size, std::size_t* written) {
-    std::size_t done = 0;
-    int error = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n > 0) {
-            // A pipe or a terminal may take part of it; the rest follows.
-            done += std::size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        error = n == 0 ? ENOSPC : errno;
-        break;
-    }
-    if (written != nullptr) *written = done;
-    return error;
+    return writeAllWith(writeToDescriptor, &fd, data, size, written);
 }
 
 }  // namespace os

@@ -5,6 +5,7 @@
 #include "os/system_errors.h"
 #include "os/windows/files_of_windows.h"
 #include "os/windows/wide.h"
+#include "os/write_all.h"
 
 namespace os {
 
@@ -185,20 +186,7 @@ int writeAt(int fd, std::uint64_t offset, const char* data, std::size_t size) {
     LARGE_INTEGER at{};
     at.QuadPart = LONGLONG(offset);
     if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN)) return int(GetLastError());
-    int error = 0;
-    while (size != 0) {
-        DWORD done = 0;
-        if (!WriteFile(handle, data, size > 0x40000000 ? 0x40000000 : DWORD(size), &done, nullptr)) {
-            error = int(GetLastError());
-            break;
-        }
-        if (done == 0) {
-            error = kErrorNoSpace;
-            break;
-        }
-        data += done;
-        size -= done;
-    }
+    const int error = writeAll(fd, data, size);
     SetFilePointerEx(handle, next, nullptr, FILE_BEGIN);
     return error;
 }

@@ -11,6 +11,11 @@ const int kErrorExists = ERROR_FILE_EXISTS;
 const int kErrorWouldWait = ERROR_TIMEOUT;
 const int kErrorNoReader = ERROR_PIPE_BUSY;
 const int kErrorNoSpace = ERROR_DISK_FULL;
+const int kErrorCannotSeek = ERROR_SEEK_ON_DEVICE;
+const int kErrorTooLarge = ERROR_FILE_TOO_LARGE;
+const int kErrorInputOutput = ERROR_IO_DEVICE;
+const int kErrorNoMemory = ERROR_NOT_ENOUGH_MEMORY;
+const int kErrorUnsupported = ERROR_NOT_SUPPORTED;
 
 bool isNoRoom(int systemError) {
     switch (systemError) {

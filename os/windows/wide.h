@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <io.h>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace os::windows {
 // Windows itself turns them: such a name cannot be typed there.
 std::wstring wide(std::string_view text);
 std::string utf8(std::wstring_view text);
+
+// The single write under os::writeAll (os/write_all.h's WriteOnce): one
+// WriteFile to the handle of the descriptor `target` points to.
+int writeToHandle(void* target, const char* data, std::size_t size, std::size_t& taken);
 
 inline HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 

@@ -1,29 +1,21 @@
 #include "os/write_all.h"
 
-#include "os/system_errors.h"
 #include "os/windows/wide.h"
 
 namespace os {
 
+// One WriteFile to the handle of descriptor `*target`, of at most 1 GiB:
+// its count is a DWORD.
+int windows::writeToHandle(void* target, const char* data, std::size_t size, std::size_t& taken) {
+    const HANDLE handle = handleOf(*static_cast<const int*>(target));
+    DWORD n = 0;
+    if (!WriteFile(handle, data, size > 0x40000000 ? 0x40000000 : DWORD(size), &n, nullptr)) return int(GetLastError());
+    taken = n;
+    return 0;
+}
+
 int writeAll(int fd, const char* data, std::size_t size, std::size_t* written) {
-    const HANDLE handle = windows::handleOf(fd);
-    std::size_t done = 0;
-    int error = 0;
-    while (done < size) {
-        const std::size_t left = size - done;
-        DWORD n = 0;
-        if (!WriteFile(handle, data + done, left > 0x40000000 ? 0x40000000 : DWORD(left), &n, nullptr)) {
-            error = int(GetLastError());
-            break;
-        }
-        if (n == 0) {
-            error = kErrorNoSpace;
-            break;
-        }
-        done += n;
-    }
-    if (written != nullptr) *written = done;
-    return error;
+    return writeAllWith(windows::writeToHandle, &fd, data, size, written);
 }
 
 }  // namespace os

@@ -24,7 +24,9 @@ NEWER_HELP = """Usage: tracesmith [OPTION]... LIST...
 
   -f, --form=N           the angle form
   -o, --output=DOCUMENT  the document
-  -t, --to=FORMAT        the document's format
+  -t, --to=FORMAT        the document's format:
+                           kml      KML
+                           csv      comma-separated values
       --crs=CRS          the lists' reference system
   -q, --quiet            no progress line and no warnings
       --version          show the version and end
@@ -167,9 +169,12 @@ class CompletionInShell:
                 self.assertEqual(self.completed(typed), expected)
 
     def test_options_are_read_from_the_program(self):
-        # --crs and --to are nowhere in the completion file.
+        # --crs and --to are nowhere in the completion file, nor the format csv.
         self.assertEqual(self.completed("newer/tracesmith --cr"), "newer/tracesmith --crs=")
         self.assertEqual(self.completed("newer/tracesmith --t"), "newer/tracesmith --to=")
+        self.assertEqual(self.completed("newer/tracesmith -t c"), "newer/tracesmith -t csv ")
+        self.assertEqual(self.completed("newer/tracesmith --to=c"), "newer/tracesmith --to=csv ")
+        self.assertRegex(self.offered("newer/tracesmith -t "), r"(?m)^csv\s+kml\s*$")
         pane = self.offered("newer/tracesmith --")
         for option in ("--crs=", "--to=", "--form=", "--quiet", "--version"):
             self.assertIn(option, pane)
@@ -178,6 +183,27 @@ class CompletionInShell:
     def test_the_forms_are_offered_after_f_and_in_a_group(self):
         self.assertRegex(self.offered("dotsmith -f "), r"(?m)^1\s+2\s+3\s*$")
         self.assertRegex(self.offered("dotsmith -qf"), r"(?m)^-qf1\s+-qf2\s+-qf3\s*$")
+
+
+class KnownOptions(unittest.TestCase):
+    """The options the file falls back on when no program answers are those
+    the programs list, values included."""
+
+    def listed(self, program):
+        script = "source '%s'; _coordinate_kml_options '%s'" % (COMPLETION, program)
+        done = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], capture_output=True, text=True,
+                              timeout=support.TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return [line.split() for line in done.stdout.splitlines()]
+
+    def test_the_fallback_is_what_the_programs_list(self):
+        if shutil.which("bash") is None:
+            self.skipTest("bash is not installed")
+        fallback = self.listed("/nowhere/dotsmith")
+        self.assertIn(["t", "--to", "FORMAT", "kml", "kmz", "geojson", "gpx"], fallback)
+        for program in support.PROGRAMS:
+            with self.subTest(program=program):
+                self.assertEqual(self.listed(support.program_path(program)), fallback)
 
 
 class BashCompletion(CompletionInShell, unittest.TestCase):

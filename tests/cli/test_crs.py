@@ -5,7 +5,9 @@ usual systems and at the edges of their areas; the usage errors of a system
 that cannot be used; a point that cannot be transformed, at its place; and
 the warnings, which change neither the document nor the status."""
 
+import os
 import re
+import select
 import shutil
 import subprocess
 from fractions import Fraction
@@ -381,3 +383,193 @@ class Warnings(CommandLineTestCase):
                 quiet = self.run_program("dotsmith", "-q", *options, "-o", "-", "points.txt")
                 self.assertEqual((done.returncode, done.stdout), (quiet.returncode, quiet.stdout))
                 self.assertEqual(quiet.stderr.decode().count("numbers on the line"), 0)
+
+
+# A geographic system in radians: one radian is some 57 degrees, so a value
+# of 1E37, which the list holds, gives a latitude too large to hold.
+RADIANS_WKT = ('GEOGCRS["WGS 84 in radians",\n  DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'
+               '298.257223563]],\n  CS[ellipsoidal,2],AXIS["latitude",north,ANGLEUNIT["radian",1]],\n  '
+               'AXIS["longitude",east,ANGLEUNIT["radian",1]]]')
+
+
+def grid_wkt(usage):
+    """A UTM zone 35N grid in WKT, its usage (scope, area, box) as given."""
+    return ('PROJCRS["zone 35",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'
+            '298.257223563]]],CONVERSION["UTM zone 35N",METHOD["Transverse Mercator",ID["EPSG",9807]],'
+            'PARAMETER["Latitude of natural origin",0],PARAMETER["Longitude of natural origin",27],'
+            'PARAMETER["Scale factor at natural origin",0.9996],PARAMETER["False easting",500000],'
+            'PARAMETER["False northing",0]],CS[Cartesian,2],AXIS["easting",east,LENGTHUNIT["metre",1]],'
+            'AXIS["northing",north,LENGTHUNIT["metre",1]]%s]' % usage)
+
+
+class SystemsAtTheirEdges(CommandLineTestCase):
+    """What the messages say of a system and its points: each named on one
+    line, the failure at its own record, the area's bounds by the ranges'
+    rule, and the usage errors of what is no system of two values."""
+
+    def setUp(self):
+        super().setUp()
+        skip_without_proj(self)
+        if CS2CS is None:
+            self.skipTest("PROJ's cs2cs is not installed (proj-bin): no grid values to write")
+
+    def usage_lines(self, what):
+        return ("dotsmith: %s\nUsage: dotsmith [OPTION]... LIST...\nTry 'dotsmith --help' for more information.\n"
+                % what)
+
+    def test_what_is_no_system_of_two_values_is_a_usage_error_that_says_why(self):
+        self.write_file("points.txt", b"1 42.5 23.25\n")
+        empty = self.path("no-proj-data")
+        os.mkdir(empty)
+        operation = "%s is an operation on coordinates, not a coordinate system"
+        cases = [
+            ("+proj=noop", {}, operation % "+proj=noop"),
+            ("+proj=affine +xoff=10", {}, operation % "+proj=affine"),
+            ("proj=helmert +x=1", {}, operation % "+proj=helmert"),
+            ("+proj=geogoffset +dlat=1", {}, operation % "+proj=geogoffset"),
+            ("+proj=pipeline +step +inv +proj=utm +zone=35", {},
+             "a PROJ pipeline is an operation on coordinates, not a coordinate system"),
+            # A grid that is not there, and PROJ's data that is not there:
+            # what is missing, and which package brings it.
+            ("+proj=longlat +ellps=GRS80 +nadgrids=nosuch.gsb", {},
+             "its transformation to WGS 84 needs the grid file nosuch.gsb, which is not installed (the network is "
+             "off): PROJ's grids come in Debian's proj-data; any other goes in PROJ's data folder, "),
+            ("EPSG:7801", {"PROJ_DATA": empty, "PROJ_LIB": empty},
+             "PROJ's data (proj.db) is not found: it comes in Debian's proj-data, or set PROJ_DATA to the folder "
+             "that holds it"),
+        ]
+        for system, environment, why in cases:
+            with self.subTest(system=system):
+                done = self.run_program("dotsmith", "-c", system, "points.txt",
+                                        env=plain_environment(**environment))
+                self.assertEqual(done.returncode, 64)
+                first = done.stderr.decode().splitlines()[0]
+                self.assertTrue(first.startswith("dotsmith: cannot use the coordinate system '%s': %s" % (system, why)),
+                                first)
+                self.assertEqual(self.names(), ["no-proj-data", "points.txt"])
+        # Map projections named by a PROJ string are systems, also those
+        # PROJ knows by no other name.
+        for system in ("+proj=robin +datum=WGS84", "+proj=eqc +datum=WGS84", "+proj=lcc +lat_1=42 +lat_2=43"):
+            with self.subTest(system=system):
+                self.write_file("grid.txt", b"1 1000 2000\n")
+                self.assertRan(self.run_program("dotsmith", "-q", "-c", system, "-o", "-", "grid.txt"), 0)
+
+    def test_forms_2_and_3_need_degrees_not_grads(self):
+        # NTF (Paris) is geographic, its angles in grads.
+        self.write_file("points.txt", b"1 47 30 2 15\n")
+        for form in ("2", "3"):
+            with self.subTest(form=form):
+                done = self.run_program("dotsmith", "-f", form, "-c", "EPSG:4807", "points.txt")
+                self.assertRan(done, 64, self.usage_lines(
+                    "forms 2 and 3 are angles in degrees, and the values of 'EPSG:4807' are not: use -f 1"))
+        # Form 1 reads them in grads: 50 grads north is 45 degrees.
+        self.write_file("grads.txt", b"1 50 2.5\n")
+        done = self.run_program("dotsmith", "-q", "-c", "EPSG:4807", "-o", "-", "grads.txt")
+        self.assertRan(done, 0)
+        lat, lon = document_points(done.stdout)[0]
+        self.assertAlmostEqual(float(lat), 45.0, delta=0.01)
+        self.assertAlmostEqual(float(lon), 2.337229 + 2.25, delta=0.01)
+
+    def test_a_compound_system_is_its_horizontal_part(self):
+        values = cs2cs("EPSG:4326", "EPSG:32635", ["42.5 25.5", "43.1 27.9"], 3)
+        self.write_file("points.txt", "".join("%d %s %s 120.5\n" % (i, x, y) for i, (x, y) in enumerate(values)))
+        plain = self.run_program("dotsmith", "-z", "-c", "EPSG:32635", "-o", "-", "points.txt")
+        self.assertRan(plain, 0)
+        compound = self.run_program("dotsmith", "-z", "-c", "EPSG:32635+3855", "-o", "-", "points.txt")
+        self.assertRan(compound, 0, b"", plain.stdout)
+
+    def test_a_result_too_large_to_hold_is_its_records_failure_with_the_value(self):
+        self.write_file("points.txt", b"1 0.5 0.25\n\n2  1E37\n   0.1\n3 0.5 0.25\n")
+        done = self.run_program("dotsmith", "-c", RADIANS_WKT, "-o", "-", "points.txt")
+        self.assertRan(done, 205, error_line(
+            "dotsmith", "points.txt:3:1", "the point cannot be transformed from WGS 84 in radians to WGS 84: it gives "
+            "5.729578e+38, too large to hold (1.7E38 and beyond)", 205, "0001:0015"))
+
+    def test_a_failure_names_a_wkt_system_by_its_name_on_one_line(self):
+        outside = "1e7 1e8"
+        wkt = subprocess.run(["projinfo", "-o", "WKT2:2019", "-q", "EPSG:3035"], capture_output=True, text=True,
+                             check=True).stdout.strip()
+        self.assertIn("\n", wkt)
+        self.write_file("points.txt", "1 %s\n" % outside)
+        done = self.run_program("dotsmith", "-c", wkt, "points.txt")
+        self.assertRan(done, 207, error_line(
+            "dotsmith", "points.txt:1:1", "the point cannot be transformed from ETRS89-extended / LAEA Europe to WGS "
+            "84: Point outside of projection domain", 207, "0001:0015"))
+
+    def test_the_reason_with_swap_axes_is_that_of_the_point_as_read(self):
+        # LAEA Europe, northing first: 16 000 km north of its origin is past
+        # its disc, while the other order is a point in the Pacific.
+        self.write_file("points.txt", b"1 4321000 16000000\n")
+        done = self.run_program("dotsmith", "--swap-axes", "-c", "EPSG:3035", "points.txt")
+        self.assertRan(done, 207, error_line(
+            "dotsmith", "points.txt:1:1", "the point cannot be transformed from EPSG:3035 to WGS 84: Point outside of "
+            "projection domain", 207, "0001:0015"))
+        self.assertRan(self.run_program("dotsmith", "-q", "-c", "EPSG:3035", "-o", "-", "points.txt"), 0)
+
+    def test_area_warnings_name_their_own_line_and_the_system_on_one_line(self):
+        paris = cs2cs("EPSG:4326", "EPSG:32635", ["48.8566 2.3522"], 3)[0]
+        plovdiv = cs2cs("EPSG:4326", "EPSG:32635", ["42.5 25.5"], 3)[0]
+        text = "1 %s %s\n2\n %s %s\n3 %s %s\n" % (plovdiv + paris + plovdiv)
+        self.write_file("points.txt", text)
+        area = "(Between 24°E and 30°E, northern hemisphere between equator...)"
+        wkt = subprocess.run(["projinfo", "-o", "WKT2:2019", "-q", "EPSG:32635"], capture_output=True, text=True,
+                             check=True).stdout.strip()
+        cases = [
+            # The record of line 2, in a batch whose last record is on line 4.
+            ("EPSG:32635", "EPSG:32635 " + area),
+            ("WGS 84 / UTM zone 35N", "WGS 84 / UTM zone 35N " + area),
+            # A box with no name: no "()"; a name with no box: no point lies
+            # outside it.
+            (grid_wkt(',USAGE[SCOPE["test"],BBOX[0,24,84,30]]'), "zone 35"),
+            (grid_wkt(',USAGE[SCOPE["test"],AREA["Bulgaria - onshore."]]'), None),
+        ]
+        for system, named in cases:
+            with self.subTest(system=system[:40]):
+                definition = wkt if system == "WGS 84 / UTM zone 35N" else system
+                done = self.run_program("dotsmith", "-c", definition, "points.txt")
+                lat, lon = document_points(self.read_file("points.kml"))[1]
+                expected = ("points.txt:2: dotsmith: latitude %s, longitude %s lies outside the area of use of %s\n"
+                            % (lat, lon, named)) if named else ""
+                self.assertRan(done, 0, expected)
+
+    def test_the_180th_meridian_is_inside_an_area_that_ends_there(self):
+        # UTM zone 60N ends at 180 degrees east, where PROJ gives -180 for a
+        # point just past it. On the meridian: no warning; half a millimetre
+        # past it (some 5E-9 degrees), the longitude with the decimals that
+        # show it outside.
+        on = cs2cs("EPSG:4326", "EPSG:32660", ["10 180"], 6)[0]
+        self.write_file("points.txt", "1 %s %s\n2 %.6f %s\n" % (on[0], on[1], float(on[0]) + 0.0005, on[1]))
+        done = self.run_program("dotsmith", "-c", "EPSG:32660", "-o", "-", "points.txt")
+        self.assertEqual(done.returncode, 0)
+        warnings = done.stderr.decode().splitlines()
+        self.assertEqual(len(warnings), 1, warnings)
+        self.assertRegex(warnings[0], r"^points\.txt:2: dotsmith: latitude 10\.000000, longitude -179\.99999999\d+ lies "
+                                      r"outside the area of use of EPSG:32660 \(Between 174°E and 180°E, northern "
+                                      r"hemisphere between\.\.\.\)$")
+
+    def test_a_stalled_list_on_a_pipe_has_its_points_so_far_transformed_and_warned_of(self):
+        # Two records, the second outside Bulgaria, and then the writer
+        # stalls: the warning comes while the list is still open, not at the
+        # batch's end.
+        sofia, paris = cs2cs("EPSG:4326", "EPSG:7801", ["42.6977 23.3219", "48.8566 2.3522"], 3)
+        program = subprocess.Popen([program_path("dotsmith"), "-c", "EPSG:7801", "-o", "out.kml", "-"],
+                                   cwd=self.workdir, stdin=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=plain_environment())
+        try:
+            program.stdin.write(("1 %s %s\n2 %s %s\n" % (sofia + paris)).encode())
+            program.stdin.flush()
+            ready, _, _ = select.select([program.stderr], [], [], 60)
+            self.assertTrue(ready, "no warning while the list waits")
+            line = program.stderr.readline().decode()
+            self.assertRegex(line, r"^\(standard input\):2: dotsmith: latitude 48\.8\d+, longitude 2\.35\d+ lies "
+                                   r"outside the area of use of EPSG:7801 \(Bulgaria - onshore\)\n$")
+            program.stdin.write(("3 %s %s\n" % sofia).encode())
+            program.stdin.close()
+            self.assertEqual(program.wait(timeout=60), 0)
+            self.assertEqual(program.stderr.read(), b"")
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            program.stderr.close()
+        self.assertEqual(len(document_points(self.read_file("out.kml"))), 3)

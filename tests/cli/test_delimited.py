@@ -147,7 +147,9 @@ class Delimited(CommandLineTestCase):
         self.write_file("l.csv", b"name,lat,lon\n1,2,3\n")
         done = self.run_program("dotsmith", "--color-by=kind", "l.csv")
         self.assertEqual(done.returncode, 64)
-        self.assertIn("has no column 'kind' for --color-by", done.stderr.decode())
+        self.assertEqual(done.stderr.decode(), 'l.csv:1: dotsmith: the list has no column "kind" for --color-by '
+                                               "(runtime error 64 at 0001:0025)\n")
+        self.assertFalse(os.path.exists(self.path("l.kml")))
 
 
 class Advice(CommandLineTestCase):

@@ -9,6 +9,7 @@ import os
 import subprocess
 import xml.etree.ElementTree as ElementTree
 import zipfile
+import zlib
 
 import formats
 import support
@@ -208,6 +209,114 @@ class Formats(CommandLineTestCase):
         self.assertEqual(done.returncode, 106, done.stderr)
         self.assertEqual(self.read_file("cut.kmz"), b"")
 
+    def kmz_on_descriptor(self, program, list_name, fd, env=None):
+        """`program` writing a KMZ of `list_name` to standard output `fd`, an
+        open descriptor of the test's own, wherever its offset stands."""
+        done = subprocess.run([support.program_path(program), "-q", "-t", "kmz", "-o", "-", list_name], stdout=fd,
+                              stderr=subprocess.PIPE, cwd=self.workdir, timeout=support.TIMEOUT,
+                              env=env if env is not None else support.plain_environment())
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def test_a_kmz_on_standard_output_never_touches_bytes_it_did_not_write(self):
+        self.write_file("p.txt", LIST)
+        self.write_file("bad.txt", b"".join(b"%d 42.5 23.25\n" % i for i in range(100000)) + b"9 42,5 1\n")
+        earlier = bytes(range(256)) * 400
+        refused = "dotsmith: cannot create standard output: Illegal seek (runtime error 29 at 0002:0001)\n"
+        # (where the descriptor stands in a file of `earlier`, the list, the
+        # code, and what the file then holds past `earlier`'s bytes kept)
+        cases = [
+            ("read-write from the start (1<>file)", 0, "p.txt", 29),
+            ("inside the file", 5000, "p.txt", 29),
+            ("inside, then a failure", 5000, "bad.txt", 29),
+            ("at the end", len(earlier), "p.txt", 0),
+            ("at the end, then a failure", len(earlier), "bad.txt", 106),
+        ]
+        for what, offset, list_name, code in cases:
+            with self.subTest(what):
+                self.write_file("out", earlier)
+                fd = os.open(self.path("out"), os.O_RDWR)
+                self.addCleanup(os.close, fd)
+                os.lseek(fd, offset, os.SEEK_SET)
+                got, stderr = self.kmz_on_descriptor("dotsmith", list_name, fd)
+                self.assertEqual(got, code, stderr)
+                if code == 29:
+                    self.assertEqual(stderr, refused)
+                content = self.read_file("out")
+                self.assertEqual(content[:len(earlier)], earlier, "the bytes before were not the program's")
+                if code == 0:
+                    with zipfile.ZipFile(io.BytesIO(content[len(earlier):])) as kmz:
+                        self.assertIsNone(kmz.testzip())
+                else:
+                    self.assertEqual(len(content), len(earlier), "nothing added, nothing taken")
+
+    def test_a_kmz_to_a_fifo_is_refused_at_once(self):
+        self.write_file("p.txt", LIST)
+        os.mkfifo(self.path("out.kmz"))
+        # Nobody reads the FIFO: a wait for a reader would outlast the
+        # test's time limit.
+        done = self.run_program("dotsmith", "-q", "p.txt", "-o", "out.kmz")
+        self.assertRan(done, 29, 'dotsmith: cannot create "out.kmz": Illegal seek (runtime error 29 at 0002:0001)\n')
+
+    def entry_of(self, kmz_bytes):
+        """The one entry of a KMZ: its zip facts and its raw deflated bytes."""
+        with zipfile.ZipFile(io.BytesIO(kmz_bytes)) as kmz:
+            (entry,) = kmz.infolist()
+        # The local header: 30 bytes, then the name and the extra field.
+        start = entry.header_offset
+        name_length = int.from_bytes(kmz_bytes[start + 26:start + 28], "little")
+        extra_length = int.from_bytes(kmz_bytes[start + 28:start + 30], "little")
+        data = start + 30 + name_length + extra_length
+        return entry, kmz_bytes[data:data + entry.compress_size]
+
+    def test_a_kmz_is_the_same_bytes_under_source_date_epoch(self):
+        self.write_file("p.txt", LIST)
+        # 2023-11-14 22:13:20 UTC; a time zone far from it, which must not
+        # shift the entry's time.
+        env = support.plain_environment(SOURCE_DATE_EPOCH="1700000000", TZ="Asia/Tokyo")
+        documents = []
+        for name in ("first.kmz", "second.kmz"):
+            done = self.run_program("tracesmith", "-q", "-t", "kmz", "-o", name, "p.txt", env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            documents.append(self.read_file(name))
+        self.assertEqual(documents[0], documents[1])
+        entry, _ = self.entry_of(documents[0])
+        self.assertEqual(entry.date_time, (2023, 11, 14, 22, 13, 20))
+        # Before the zip's first date: its first date.
+        env["SOURCE_DATE_EPOCH"] = "0"
+        done = self.run_program("tracesmith", "-q", "-t", "kmz", "-o", "early.kmz", "p.txt", env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        entry, _ = self.entry_of(self.read_file("early.kmz"))
+        self.assertEqual(entry.date_time, (1980, 1, 1, 0, 0, 0))
+
+    def test_a_kmz_is_deflated_at_level_6(self):
+        # Enough points, irregular enough, that each level deflates them
+        # differently.
+        self.write_file("p.txt", b"".join(b"%d %d.%06d %d.%06d\n" % (i, i % 90, i * 7919 % 999983,
+                                                                       i % 180, i * 104729 % 999983)
+                                          for i in range(3000)))
+        self.convert("dotsmith", "-o", "p.kml", "p.txt")
+        self.convert("dotsmith", "-o", "p.kmz", "p.txt")
+        _, deflated = self.entry_of(self.read_file("p.kmz"))
+        kml = self.read_file("p.kml")
+
+        piece, window = 128 * 1024, 32 * 1024
+        self.assertGreater(len(kml), 2 * piece)
+
+        def at_level(level):
+            # A raw deflate stream, memory level 8, in pieces of 128 KiB, each
+            # primed with the 32 KiB before it and flushed to a byte
+            # boundary, the last ended.
+            stream = b""
+            for start in range(0, len(kml) + 1, piece):
+                primed = {"zdict": kml[start - window:start]} if start else {}
+                compressor = zlib.compressobj(level, zlib.DEFLATED, -zlib.MAX_WBITS, 8, **primed)
+                last = start + piece > len(kml)
+                stream += compressor.compress(kml[start:start + piece])
+                stream += compressor.flush(zlib.Z_FINISH if last else zlib.Z_SYNC_FLUSH)
+            return stream
+
+        self.assertEqual([level for level in range(1, 10) if at_level(level) == deflated], [6])
+
     def test_a_kmz_past_the_file_size_limit_is_absent(self):
         # Points spread out enough that their zip passes the 32 KiB limit.
         self.write_file("p.txt", b"".join(b"%d %d.%06d %d.%06d\n" % (i, i % 90, i * 7919 % 999983,
@@ -234,11 +343,14 @@ class Formats(CommandLineTestCase):
             (["--color=red"], "invalid colour 'red' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
             (["--width=0"], "invalid width '0' for --width: give a whole number of pixels from 1 to 100"),
             (["--width=1.5"], "invalid width '1.5' for --width: give a whole number of pixels from 1 to 100"),
-            ([b"--name=caf\xe9"], "--name holds bytes that are no text in the locale's character set, or a "
-                                  "control character"),
-            (["--name=a\tb"], "--name holds bytes that are no text in the locale's character set, or a "
-                              "control character"),
         ]
+        # Bytes that are no character, or characters no XML 1.0 document may
+        # hold (or one that it discourages), though a converter may pass them.
+        no_text = "--name holds bytes that are no text in the locale's character set, or a control character"
+        for name in (b"caf\xe9", b"a\tb", b"\xf4\x90\x80\x80", b"\xf8\x88\x80\x80\x80",
+                     b"\xfc\x84\x80\x80\x80\x80", b"\xed\xa0\x80", b"\xef\xbf\xbe", b"\xef\xbf\xbf",
+                     b"\xc2\x80", b"\xc2\x85", b"\xc2\x9f", b"\xc0\xaf"):
+            cases.append(([b"--name=" + name], no_text))
         self.write_file("p.txt", LIST)
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
@@ -247,16 +359,38 @@ class Formats(CommandLineTestCase):
                                          "Try 'tracesmith --help' for more information.\n", stdout=b"")
                 self.assertEqual(self.names(), ["p.txt"], "nothing written")
 
+    def test_a_utf8_name_is_taken_where_the_locale_names_no_other_set(self):
+        # The C locale's ASCII and a locale not installed here are taken for
+        # UTF-8, as the dialogue takes them; what is no UTF-8 is still refused.
+        self.write_file("p.txt", LIST)
+        long_name = "Път " * 60 + "край"  # 424 bytes of UTF-8, longer than any one piece converted
+        for variables in ({"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {"LANG": "C"}, {"LC_ALL": "xx_XX.UTF-8"},
+                          {"LANG": "C.UTF-8"}):
+            for name in (NAME, long_name):
+                with self.subTest(variables=variables, name=name[:8]):
+                    done = self.run_program("dotsmith", "-q", "-t", "gpx", "--name=" + name, "-o", "-", "p.txt",
+                                            env=support.plain_environment(**variables))
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    root = ElementTree.fromstring(done.stdout)
+                    self.assertEqual(root.find(f"{GPX_NS}metadata/{GPX_NS}name").text, name)
+            with self.subTest(variables=variables, name="Latin-1"):
+                done = self.run_program("dotsmith", "-q", b"--name=caf\xe9", "-o", "-", "p.txt",
+                                        env=support.plain_environment(**variables))
+                self.assertEqual(done.returncode, 64, done.stderr)
+
     def test_a_name_is_taken_in_the_locales_character_set(self):
         self.write_file("p.txt", LIST)
         # Cyrillic in CP1251, one byte a letter, as a Windows-era terminal sends it.
         cp1251 = "bg_BG.CP1251"
         if not support.locale_available(cp1251):
             self.skipTest(f"the locale {cp1251} is not installed (tools/install-deps makes it as root)")
-        done = self.run_program("dotsmith", "-q", "-t", "gpx", b"--name=" + "Път".encode("cp1251"), "-o", "-",
-                                "p.txt", env=support.plain_environment(LC_ALL=cp1251))
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn("<name>Път</name>".encode("utf-8"), done.stdout)
+        # 300 letters: 300 bytes in, 600 out, more than one piece of the conversion.
+        for name in ("Път", "Път" * 100):
+            with self.subTest(length=len(name)):
+                done = self.run_program("dotsmith", "-q", "-t", "gpx", b"--name=" + name.encode("cp1251"), "-o",
+                                        "-", "p.txt", env=support.plain_environment(LC_ALL=cp1251))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(f"<name>{name}</name>".encode("utf-8"), done.stdout)
 
     def test_styles_a_document_cannot_carry_are_a_warning(self):
         self.write_file("p.txt", LIST)

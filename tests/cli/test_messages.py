@@ -96,7 +96,7 @@ class Catalogue(CommandLineTestCase):
         fresh = self.path("fresh.pot")
         sources = sorted(os.path.join("command_line", name) for name in os.listdir(os.path.join(SOURCE, "command_line"))
                          if name.endswith(".cpp"))
-        subprocess.run([xgettext, "--language=C++", "--from-code=UTF-8", "--keyword=tr", "--keyword=trPlural:1,2",
+        subprocess.run([xgettext, "--language=C++", "--from-code=UTF-8", "--keyword=tr", "--keyword=trLater", "--keyword=trPlural:1,2",
                         "--output=" + fresh] + sources, cwd=SOURCE, check=True)
         self.assertEqual(self.msgids(os.path.join(SOURCE, "po", "coordinate-kml.pot")), self.msgids(fresh),
                          "po/coordinate-kml.pot is not the sources' (cmake --build BUILD --target pot)")

@@ -75,6 +75,11 @@ TEST(ErrorLine, NamesThePlaceAndSaysWhatIsWrong) {
          "(runtime error 205 at 0001:0013)"},
         {{106, FailSite::SourceCutShort}, {"a.txt", "a.kml", at(4, 13, "")},
          "a.txt:4:13: dotsmith: the list ends inside a record (runtime error 106 at 0001:0014)"},
+        {{106, FailSite::SourceHeightLine}, {"a.txt", "a.kml", at(4, 1, "")},
+         "a.txt:4:1: dotsmith: the record's line ends before its height (runtime error 106 at 0001:0016)"},
+        {{205, FailSite::SourceHeightTooLarge}, {"a.txt", "a.kml", at(2, 14, "1E37")},
+         "a.txt:2:14: dotsmith: the height \"1E37\" is too large for the documents (1E18 and beyond) "
+         "(runtime error 205 at 0001:0017)"},
         {{106, FailSite::SourceReal}, {"-", "-", at(2, 3, "x")},
          "(standard input):2:3: dotsmith: \"x\" is not a number (runtime error 106 at 0001:0011)"},
         {{2, FailSite::SourceOpen, ENOENT}, {"nothere.txt", "nothere.kml", std::nullopt},

@@ -3,6 +3,7 @@
 // marked where they lie. The values themselves are held against cs2cs by
 // tests/cli/test_crs.py.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -76,6 +77,13 @@ TEST(ProjReferenceSystem, HoldsPointsToTheAreaOfUse) {
     EXPECT_TRUE(pacific.contains(-40, 175));
     EXPECT_TRUE(pacific.contains(-40, -175));
     EXPECT_FALSE(pacific.contains(-40, 0));
+    // -180 and 180 are one meridian, whichever the box names.
+    const crs::AreaOfUse east{true, 174, 0, 180, 84, "zone 60N"};
+    EXPECT_TRUE(east.contains(10, -180));
+    EXPECT_FALSE(east.contains(10, -179.999999999));
+    const crs::AreaOfUse west{true, -180, 0, -174, 84, "zone 1N"};
+    EXPECT_TRUE(west.contains(10, 180));
+    EXPECT_FALSE(west.contains(10, 179.999999999));
     // A PROJ string has no area: no point lies outside it.
     const auto plain = opened("+proj=utm +zone=35 +datum=WGS84");
     ASSERT_TRUE(plain);
@@ -96,6 +104,67 @@ TEST(ProjReferenceSystem, TransformsManyPointsInOneCallAndMarksThoseItCannot) {
     EXPECT_NEAR(first[2], 43.2, 0.1);
     EXPECT_NEAR(second[2], 27.9, 0.1);
     EXPECT_EQ(laea->whyNotTransformed(1e7, 1e8), "Point outside of projection domain");
+}
+
+TEST(ProjReferenceSystem, NamesEachSystemOnOneLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"EPSG:7801", "EPSG:7801"},
+        {"+proj=utm +zone=35 +datum=WGS84", "+proj=utm +zone=35 +datum=WGS84"},
+        // WKT over several lines: by its name.
+        {"PROJCRS[\"WGS 84 / UTM zone 35N\",\n  BASEGEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\","
+         "ELLIPSOID[\"WGS 84\",6378137,298.257223563]]],\n  CONVERSION[\"UTM zone 35N\",METHOD[\"Transverse "
+         "Mercator\"],PARAMETER[\"Longitude of natural origin\",27],PARAMETER[\"Scale factor at natural "
+         "origin\",0.9996],PARAMETER[\"False easting\",500000]],\n  CS[Cartesian,2],AXIS[\"easting\",east,"
+         "LENGTHUNIT[\"metre\",1]],AXIS[\"northing\",north,LENGTHUNIT[\"metre\",1]]]",
+         "WGS 84 / UTM zone 35N"},
+        // A long PROJ string has no name: cut, on one line.
+        {"+proj=lcc +lat_1=42 +lat_2=43.3333333333333 +lat_0=42.6678756833333\n +lon_0=25.5 +x_0=500000 "
+         "+y_0=4725824.3591 +ellps=GRS80 +units=m",
+         "+proj=lcc +lat_1=42 +lat_2=43.3333333333333 +lat_0=42.667..."},
+    };
+    for (const auto& [definition, name] : cases) {
+        const auto system = opened(definition);
+        if (system) EXPECT_EQ(system->name(), name);
+    }
+}
+
+TEST(ProjReferenceSystem, RefusesOperationsAndSaysWhatIsMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"+proj=noop", "+proj=noop is an operation on coordinates, not a coordinate system"},
+        {"+proj=affine +xoff=1 +type=crs", "+proj=affine is an operation on coordinates, not a coordinate system"},
+        {"+proj=axisswap +order=2,1", "+proj=axisswap is an operation on coordinates, not a coordinate system"},
+        {"+proj=pipeline +step +proj=utm +zone=35", "a PROJ pipeline is an operation on coordinates"},
+        {"+proj=longlat +ellps=GRS80 +nadgrids=nosuch.gsb", "needs the grid file nosuch.gsb, which is not installed"},
+    };
+    for (const auto& [definition, reason] : cases) {
+        crs::Refusal refusal;
+        EXPECT_EQ(crs::openReferenceSystem(definition, refusal), nullptr) << definition;
+        EXPECT_NE(refusal.reason.find(reason), std::string::npos) << definition << ": " << refusal.reason;
+    }
+    // A grid the operation does without ("@") is no reason.
+    EXPECT_TRUE(opened("+proj=longlat +ellps=clrk66 +nadgrids=@nosuch.gsb,@null"));
+}
+
+TEST(ProjReferenceSystem, AnotherTransformationGivesTheSameResults) {
+    // EPSG:7801 by one operation, EPSG:3035 by several that PROJ picks
+    // from point by point.
+    for (const char* definition : {"EPSG:7801", "EPSG:3035", "EPSG:4258"}) {
+        const auto system = opened(definition);
+        if (!system) continue;
+        const auto other = system->newTransformation();
+        double first[] = {4700000, 2272398, 42.5, 1e7};
+        double second[] = {400000, 5407892, 23.25, 1e8};
+        double otherFirst[4], otherSecond[4];
+        std::copy(first, first + 4, otherFirst);
+        std::copy(second, second + 4, otherSecond);
+        system->toWgs84(first, second, 4);
+        other->toWgs84(otherFirst, otherSecond, 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(first[i], otherFirst[i]) << definition << " point " << i;
+            EXPECT_EQ(second[i], otherSecond[i]) << definition << " point " << i;
+        }
+        EXPECT_EQ(other->whyNotTransformed(4700000, 1e12), system->whyNotTransformed(4700000, 1e12));
+    }
 }
 
 }  // namespace

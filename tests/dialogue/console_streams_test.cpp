@@ -24,7 +24,7 @@ TEST_F(RunTest, AListTypedIntoTheWindowEndsAtCtrlZ) {
         {
             // Standard input is not read: the console stands for it.
             Redirect in(STDIN_FILENO, "/dev/null", O_RDONLY);
-            EXPECT_EQ(dialogue::runConversion(console, points_, run_support::kPointsLabel, {true, false}), 0);
+            EXPECT_EQ(dialogue::runConversion(console, points_, {true, false}), 0);
         }
         EXPECT_EQ(readFile("out.kml"), kPlacemarks);
         EXPECT_EQ(utf8(std::u32string(console.screen().rowText(14)).substr(16, 13)), "Брой точки: 2");

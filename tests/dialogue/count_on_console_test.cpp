@@ -12,6 +12,7 @@
 #include "numbers/number_text.h"
 #include "dialogue/count_on_console.h"
 #include "dialogue/dialogue_text.h"
+#include "source/source_reader.h"
 #include "support/scripted_device.h"
 #include "support/test_clock.h"
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         counted_.clearScreen();
         plain_.clearScreen();
-        count_.started();
+        count_.started(list_);
         showPlainly(0);
     }
 
@@ -68,6 +69,7 @@ protected:
     console_test::ScriptedDevice countedDevice_, plainDevice_;
     console::Console counted_{countedDevice_, U"count", clock_};
     console::Console plain_{plainDevice_, U"plain"};
+    source::SourceReader list_;  // the count looks not into the list
     dialogue::CountOnConsole count_{counted_, kLabel};
 };
 
@@ -150,7 +152,8 @@ TEST(CountGone, LeavesItsLastCountAndIsAskedNoMore) {
     console.clearScreen();
     {
         dialogue::CountOnConsole count(console, kLabel);
-        count.started();
+        source::SourceReader list;
+        count.started(list);
         for (std::int32_t records = 1; records <= 42; ++records) count.converted(records, numbers::SourceRecord{}, 1);
     }
     // Neither looked at nor drawn while it lasted, the last count is on the

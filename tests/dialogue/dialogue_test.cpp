@@ -73,13 +73,13 @@ TEST_F(RunTest, EachFormKeyReadsItsFormAndEachProgramWritesItsDocument) {
         console_test::ScriptedDevice device;
         console::Console console(device, std::u32string(kTitle), clock_);
         device.type(U"list.txt\rpoints.kml\r" + std::u32string(1, form.key) + U" ");
-        EXPECT_EQ(dialogue::runConversion(console, points_, kPointsLabel), 0);
+        EXPECT_EQ(dialogue::runConversion(console, points_), 0);
         EXPECT_EQ(readFile("points.kml"), kPlacemarks) << "key " << char(form.key);
 
         console_test::ScriptedDevice lineDevice;
         console::Console lineConsole(lineDevice, std::u32string(kTitle), clock_);
         lineDevice.type(U"list.txt\rline.kml\r" + std::u32string(1, form.key) + U" ");
-        EXPECT_EQ(dialogue::runConversion(lineConsole, line_, kVerticesLabel), 0);
+        EXPECT_EQ(dialogue::runConversion(lineConsole, line_), 0);
         EXPECT_EQ(readFile("line.kml"), kLineString) << "key " << char(form.key);
         std::u32string countRow(lineConsole.screen().rowText(14));
         EXPECT_EQ(utf8(countRow.substr(0, 31)), "                Брой върхове: 2");
@@ -145,7 +145,7 @@ TEST_F(RunTest, LongNamesMoveTheLaterLinesDown) {
         console_test::ScriptedDevice device;
         console::Console console(device, std::u32string(kTitle), clock_);
         device.type(console::decodeUtf8(source + "\r" + result + "\r1 "));
-        EXPECT_EQ(dialogue::runConversion(console, points_, kPointsLabel), 0);
+        EXPECT_EQ(dialogue::runConversion(console, points_), 0);
         EXPECT_EQ(readFile(result), kPlacemarks) << c.sourceLength << "/" << c.resultLength;
 
         const auto rowOf = [&](int r) { return RunTest::rowOf(console, r); };

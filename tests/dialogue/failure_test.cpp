@@ -71,7 +71,7 @@ TEST_F(RunTest, TheLineOnStandardErrorNamesThePlaceInTheList) {
         console::Console console(device, std::u32string(kTitle), clock_);
         device.type(c.keys);
         testing::internal::CaptureStderr();
-        dialogue::runConversion(console, points_, kPointsLabel, c.streams, true);
+        dialogue::runConversion(console, points_, c.streams, true);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         ASSERT_EQ(device.reports().size(), 1u) << c.line;
         EXPECT_EQ(console::encodeUtf8(device.reports()[0]) + "\n", c.line.substr(c.line.find("Runtime")));
@@ -94,7 +94,7 @@ TEST_F(RunTest, AnEmptyListGivesNoRecordAndCountZero) {
         console_test::ScriptedDevice device;
         console::Console console(device, std::u32string(kTitle), clock_);
         device.type(U"list.txt\rout.kml\r1 ");
-        EXPECT_EQ(dialogue::runConversion(console, points_, kPointsLabel), 0);
+        EXPECT_EQ(dialogue::runConversion(console, points_), 0);
         EXPECT_EQ(readFile("out.kml"), testing_support::placemarkDocument({}));
         std::u32string count(console.screen().rowText(14));
         EXPECT_EQ(utf8(count.substr(0, 29)), "                Брой точки: 0");
@@ -103,7 +103,7 @@ TEST_F(RunTest, AnEmptyListGivesNoRecordAndCountZero) {
         console_test::ScriptedDevice lineDevice;
         console::Console lineConsole(lineDevice, std::u32string(kTitle), clock_);
         lineDevice.type(U"list.txt\rline.kml\r3 ");
-        EXPECT_EQ(dialogue::runConversion(lineConsole, line_, kVerticesLabel), 0);
+        EXPECT_EQ(dialogue::runConversion(lineConsole, line_), 0);
         EXPECT_EQ(readFile("line.kml"), testing_support::lineStringDocument({}));
     }
 }
@@ -141,7 +141,7 @@ TEST_F(RunTest, AResultThatIsTheSourceIsRefusedWith5) {
         {
             Redirect in(STDIN_FILENO, "list.txt", O_RDONLY);
             Redirect out(STDOUT_FILENO, "list.txt", O_WRONLY | O_APPEND);
-            code = dialogue::runConversion(console, points_, kPointsLabel);
+            code = dialogue::runConversion(console, points_);
         }
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, 5) << c.what;
@@ -157,7 +157,7 @@ TEST_F(RunTest, AResultThatIsTheSourceIsRefusedWith5) {
     console_test::ScriptedDevice device;
     console::Console console(device, std::u32string(kTitle), clock_);
     device.type(U"/dev/null\r/dev/null\r1 ");
-    EXPECT_EQ(dialogue::runConversion(console, points_, kPointsLabel), 0);
+    EXPECT_EQ(dialogue::runConversion(console, points_), 0);
 }
 
 struct CutNameCase {
@@ -187,7 +187,7 @@ TEST_F(RunTest, ANameCutAtTheLineLimitIsNeverOpened) {
         console::Console console(device, std::u32string(kTitle));
         device.type(c.keys);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(dialogue::runConversion(console, points_, kPointsLabel), 36) << c.name;
+        EXPECT_EQ(dialogue::runConversion(console, points_), 36) << c.name;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.report) + "\n") << c.name;
         EXPECT_EQ(device.reports(), std::vector<std::u32string>{console::decodeUtf8(c.report)}) << c.name;
         EXPECT_GE(device.bells(), 1) << c.name;
@@ -241,7 +241,7 @@ TEST_F(RunTest, ABreakOrAClosedWindowAtEachWaitEndsWith255) {
             if (c.stop != Stop::Closed) d.type(U"x");  // closes the inactive window
         };
         testing::internal::CaptureStderr();
-        EXPECT_EQ(dialogue::runConversion(console, points_, kPointsLabel), 255) << c.wait;
+        EXPECT_EQ(dialogue::runConversion(console, points_), 255) << c.wait;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.wait;
         EXPECT_TRUE(stopped) << c.wait;
         EXPECT_TRUE(device.reports().empty()) << c.wait;
@@ -358,7 +358,7 @@ TEST_F(RunTest, AStopWhileAListOrDocumentKeepsTheRunWaitingEndsWith255) {
                 }
             };
             testing::internal::CaptureStderr();
-            const int code = dialogue::runConversion(console, points_, kPointsLabel);
+            const int code = dialogue::runConversion(console, points_);
             const std::string errors = testing::internal::GetCapturedStderr();
             if (pipe) pipe->restore();
             EXPECT_EQ(code, 255) << what;

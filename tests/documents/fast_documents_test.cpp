@@ -70,8 +70,8 @@ std::string plainDocumentOf(const std::string& list, source::AngleForm form) {
     while (!reader.atEndOfRecords()) {
         const auto r = reader.readRecord(form);
         points.push_back({std::to_string(r.id),
-                          std::string(number, testing_support::referenceFormatFixed(number, r.lon, 6)),
-                          std::string(number, testing_support::referenceFormatFixed(number, r.lat, 6))});
+                          std::string(number, testing_support::referenceFormatFixed(number, r.lon.value(), 6)),
+                          std::string(number, testing_support::referenceFormatFixed(number, r.lat.value(), 6))});
     }
     return testing_support::placemarkDocument(points);
 }

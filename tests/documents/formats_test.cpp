@@ -1,7 +1,7 @@
 // The documents of every format, byte for byte, with and without a name, a
 // style and heights; the default settings give the plain KML documents; the
 // texts of names and colours; the KMZ packing refuses what it cannot write
-// over.
+// over; the table of formats: the names and extensions that choose each.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "documents/document_writer.h"
+#include "documents/formats.h"
 #include "documents/kmz_packing.h"
 #include "documents/markup_text.h"
 #include "numbers/six_byte_real.h"
@@ -68,7 +69,9 @@ TEST(Formats, KmlWithNameStyleAndHeights) {
     EXPECT_EQ(documentOf(DocumentShape::Points, DocumentFormat::Kml, styled(true)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
               "<Document>\r\n<name>A&lt;&amp;&gt;&quot;\\ Път</name>\r\n"
-              "<Style id=\"style\">\r\n<IconStyle>\r\n<color>80332211</color>\r\n</IconStyle>\r\n</Style>\r\n\r\n"
+              "<Style id=\"style\">\r\n<IconStyle>\r\n<color>80332211</color>\r\n<scale>1</scale>\r\n<Icon>\r\n"
+              "<href>http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png</href>\r\n</Icon>\r\n"
+              "</IconStyle>\r\n</Style>\r\n\r\n"
               "<Placemark>\r\n<name>7</name>\r\n<styleUrl>#style</styleUrl>\r\n<Point>\r\n"
               "<altitudeMode>absolute</altitudeMode>\r\n<coordinates>23.250000,42.500000,-12.500000\r\n"
               "</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n"
@@ -171,6 +174,37 @@ TEST(Formats, TheWidestRecordsFit) {
         }
 }
 
+// GPX's longitudes lie in [-180, 180): the meridian 180, and what rounds to
+// it, is written as -180 there; KML and GeoJSON keep the six-decimal text.
+TEST(Formats, TheAntimeridianIsMinus180InGpxOnly) {
+    struct Row {
+        long double lon;
+        const char* text;     // KML's and GeoJSON's
+        const char* gpxText;  // GPX's
+    };
+    const Row rows[] = {
+        {180.0L, "180.000000", "-180.000000"},
+        {179.9999996L, "180.000000", "-180.000000"},
+        {180.0000004L, "180.000000", "-180.000000"},
+        {179.9999994L, "179.999999", "179.999999"},
+        {-180.0L, "-180.000000", "-180.000000"},
+        {-179.9999996L, "-180.000000", "-180.000000"},
+        {180.5L, "180.500000", "180.500000"},
+        {18.0L, "18.000000", "18.000000"},
+    };
+    for (const Row& row : rows) {
+        const numbers::SourceRecord record{1, real(0.5L), real(row.lon), real(2.0L)};
+        for (const DocumentShape shape : {DocumentShape::Points, DocumentShape::Line}) {
+            const std::string gpx = documentOf(shape, DocumentFormat::Gpx, {}, {record});
+            EXPECT_NE(gpx.find(std::string(" lon=\"") + row.gpxText + "\""), std::string::npos) << gpx;
+            const std::string kml = documentOf(shape, DocumentFormat::Kml, {}, {record});
+            EXPECT_NE(kml.find(std::string(row.text) + ",0.500000"), std::string::npos) << kml;
+            const std::string json = documentOf(shape, DocumentFormat::GeoJson, {}, {record});
+            EXPECT_NE(json.find(std::string("[") + row.text + ",0.500000]"), std::string::npos) << json;
+        }
+    }
+}
+
 TEST(MarkupText, EscapesAndColours) {
     EXPECT_EQ(documents::xmlEscaped("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
     EXPECT_EQ(documents::jsonEscaped("a\"b\\c\x01/"), "a\\\"b\\\\c\\u0001/");
@@ -189,6 +223,37 @@ TEST(KmzPacking, RefusesADestinationThatCannotBeWrittenOver) {
     EXPECT_EQ(error.systemError, ESPIPE);
     EXPECT_EQ(error.site, errors::FailSite::ResultCreate);
     EXPECT_TRUE(log.pieces.empty());
+}
+
+// The names a user gives -t: each format's name or an extension without its
+// dot, in letters of either case; and the extension that ends a document's
+// name, KML for any other.
+TEST(FormatTable, NamesAndExtensionsChooseTheFormat) {
+    const std::vector<std::pair<std::string, std::optional<DocumentFormat>>> named = {
+        {"kml", DocumentFormat::Kml},         {"KML", DocumentFormat::Kml},      {"Kmz", DocumentFormat::Kmz},
+        {"geojson", DocumentFormat::GeoJson}, {"GeoJSON", DocumentFormat::GeoJson},
+        {"json", DocumentFormat::GeoJson},    {"JSON", DocumentFormat::GeoJson}, {"gpx", DocumentFormat::Gpx},
+        {"GPX", DocumentFormat::Gpx},         {"", std::nullopt},                {".kml", std::nullopt},
+        {"xml", std::nullopt},                {"kml ", std::nullopt},            {"geo", std::nullopt},
+        {"kmlx", std::nullopt},
+    };
+    for (const auto& [name, format] : named) {
+        const documents::FormatFacts* facts = documents::formatNamed(name);
+        EXPECT_EQ(facts ? std::optional(facts->format) : std::nullopt, format) << name;
+    }
+    const std::vector<std::pair<std::string, DocumentFormat>> names = {
+        {"x.kml", DocumentFormat::Kml},         {"x.kmz", DocumentFormat::Kmz},      {"x.KMZ", DocumentFormat::Kmz},
+        {"x.geojson", DocumentFormat::GeoJson}, {"x.json", DocumentFormat::GeoJson}, {"x.Json", DocumentFormat::GeoJson},
+        {"x.gpx", DocumentFormat::Gpx},         {"x.txt", DocumentFormat::Kml},      {"x", DocumentFormat::Kml},
+        {"-", DocumentFormat::Kml},             {"x.gpx.kml", DocumentFormat::Kml},  {".gpx", DocumentFormat::Kml},
+        {"kmz", DocumentFormat::Kml},           {"x.kml.gpx", DocumentFormat::Gpx},
+    };
+    for (const auto& [name, format] : names) EXPECT_EQ(documents::formatOfName(name).format, format) << name;
+    // Each row is its format's, and names its own extension first.
+    for (const documents::FormatFacts& facts : documents::formats()) {
+        EXPECT_EQ(&documents::factsOf(facts.format), &facts) << facts.name;
+        EXPECT_EQ(&documents::formatOfName("a" + std::string(facts.extensions.front())), &facts) << facts.name;
+    }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ TEST(ListPlace, ANamesControlBytesAreEscaped) {
 
 TEST(ListPlace, OnlyAFailureInTheListsContentsHasAPlace) {
     for (const FailSite site : {FailSite::SourceInteger, FailSite::SourceReal, FailSite::SourceStore,
-                                FailSite::SourceCompose, FailSite::SourceCutShort})
+                                FailSite::SourceCompose, FailSite::SourceCutShort, FailSite::SourceHeightLine,
+                                FailSite::SourceHeightTooLarge})
         EXPECT_TRUE(run::failedInTheList(site)) << unsigned(site);
     for (const FailSite site : {FailSite::SourceOpen, FailSite::SourceRead, FailSite::SourceClose,
                                 FailSite::ResultCreate, FailSite::ResultWrite, FailSite::ResultClose,

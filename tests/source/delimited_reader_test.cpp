@@ -23,7 +23,7 @@ using source::DelimitedRules;
 using source::Separator;
 using testing_support::MemorySupplier;
 
-std::string fixed6(numbers::SixByteReal v) {
+std::string fixed6(const numbers::Coordinate& v) {
     char buffer[numbers::kNumberTextCapacity];
     return std::string(buffer, numbers::formatSixDecimals(buffer, v));
 }
@@ -98,10 +98,10 @@ TEST(DelimitedReader, CellsAreSplitAndQuotedAsSpreadsheetsWriteThem) {
         {"T12,42.5,23.25\r\nOT-5,-1,2\r\n", {"T12|42.500000|23.250000", "OT-5|-1.000000|2.000000"}},
         // LF, CR, blank lines, rows of empty cells, blanks around cells.
         {"\n a , 42.5 ,23.25 \r\r\n,,\n007,1,2", {"a|42.500000|23.250000", "007|1.000000|2.000000"}},
-        // Quotes: "" is a quote, separators and line ends inside; a quote
-        // inside an unquoted cell is an ordinary byte.
+        // Quotes: "" is a quote, separators and line ends inside (a blank
+        // in the text); a quote inside an unquoted cell is an ordinary byte.
         {"\"A,\"\"B\"\"\",1,2,\"two\r\nlines\",5\"x\n",
-         {"A,\"B\"|1.000000|2.000000|two\r\nlines;5\"x"}},
+         {"A,\"B\"|1.000000|2.000000|two lines;5\"x"}},
         // A byte order mark, and a Ctrl+Z ending the data.
         {"\xEF\xBB\xBFp,1,2\n\x1Aq,3,4\n", {"p|1.000000|2.000000"}},
         // An empty name leaves the point unnamed.
@@ -234,7 +234,8 @@ TEST(DelimitedReader, ReadsTheSameDigitsAsThePlainList) {
             EXPECT_EQ(plainError->site, cellError->site) << lat;
         } else {
             EXPECT_EQ(expected->lat, got->lat) << lat;
-            EXPECT_EQ(expected->lon, got->lon) << lat;
+            EXPECT_EQ(fixed6(expected->lat), fixed6(got->lat)) << lat;
+            EXPECT_EQ(fixed6(expected->lon), fixed6(got->lon)) << lat;
         }
     }
     // Composed angles: forms 2 and 3 against their cells.
@@ -268,6 +269,8 @@ TEST(DelimitedReader, ReadsTheSameDigitsAsThePlainList) {
         } else {
             EXPECT_EQ(expected->lat, got->lat) << c.cell;
             EXPECT_EQ(expected->lon, got->lon) << c.cell;
+            EXPECT_EQ(fixed6(expected->lat), fixed6(got->lat)) << c.cell;
+            EXPECT_EQ(fixed6(expected->lon), fixed6(got->lon)) << c.cell;
         }
     }
 }

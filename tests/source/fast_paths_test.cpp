@@ -1,7 +1,8 @@
 // The reader's fast paths (a record's tokens read straight from the buffer,
 // the digits eight at a time, the stored value from the quotient's leading
-// bits, the composed angle) must give what the token scanners give, byte by
-// byte: the same records on good input, and on bad input the same failure,
+// bits, a short token's text copied from its digits, the composed angle)
+// must give what the token scanners give, byte by byte: the same records
+// and the same six-decimal texts on good input, and on bad input the same failure,
 // code, site and place, quoting the same token. Large random samples with
 // HEAVY_RANDOM_TESTS.
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/run_error.h"
+#include "numbers/number_text.h"
 #include "numbers/source_record.h"
 #include "source/source_reader.h"
 #include "support/caught_error.h"
@@ -32,6 +34,7 @@ struct Outcome {
     bool read = false;
     std::int32_t id = 0;
     std::uint64_t lat = 0, lon = 0, height = 0;
+    std::string texts;  // the documents' six-decimal texts of the three
     std::uint64_t line = 0, taken = 0;
     int code = 0;
     errors::FailSite site{};
@@ -41,7 +44,7 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
     friend void PrintTo(const Outcome& o, std::ostream* os) {
         if (o.read)
-            *os << "record " << o.id << " on line " << o.line;
+            *os << "record " << o.id << " on line " << o.line << ": " << o.texts;
         else
             *os << "error " << o.code << " at site " << int(o.site) << ", " << o.placeLine << ":" << o.placeColumn
                 << " \"" << o.placeBytes << (o.placeLonger ? "\"..." : "\"");
@@ -54,9 +57,15 @@ Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form, bool hei
         const numbers::SourceRecord r = reader.readRecord(form, heights);
         o.read = true;
         o.id = r.id;
-        o.lat = r.lat.packed();
-        o.lon = r.lon.packed();
-        o.height = r.height.packed();
+        o.lat = r.lat.value().packed();
+        o.lon = r.lon.value().packed();
+        o.height = r.height.value().packed();
+        char text[3 * numbers::kNumberTextCapacity];
+        char* end = numbers::formatSixDecimals(text, r.lat);
+        *end++ = ',';
+        end = numbers::formatSixDecimals(end, r.lon);
+        *end++ = ',';
+        o.texts.assign(text, numbers::formatSixDecimals(end, r.height));
         o.line = reader.recordLine();
         o.taken = reader.bytesTaken();
     });
@@ -113,7 +122,7 @@ std::string randomToken(std::mt19937_64& random, bool integer) {
 // Records in every form, the angles' parts drawn as lists write them (whole
 // numbers, up to seven decimals, zeros with and without a minus, minus signs
 // on any part), read whole from the buffer and byte by byte in step: the
-// same ids and the same stored angles, record for record.
+// same ids, the same stored angles and their texts, record for record.
 TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
     std::mt19937_64 random(20261226);
     auto part = [&](std::string& text, int wholeDigits) {
@@ -232,11 +241,13 @@ TEST(FastPaths, TokensReadStraightFromTheBufferEqualTheScanners) {
 }
 
 // Records with a height after the angles, in each form, the height drawn
-// from every shape of token, good and bad, and ended by each kind of byte:
-// read whole (the fast path), byte by byte (the scanners) and in a piece
-// that ends with the height. All three give the same record, height
-// included, or the same error at the same place; a height missing at the
-// end of the list is the record's own place.
+// from every shape of token, good and bad (too large for the documents
+// among them), and ended by each kind of byte; now and then a line ends
+// inside the record or before its height: read whole (the fast path), byte
+// by byte (the scanners) and in a piece that ends with the height. All
+// three give the same record, height included, or the same error at the
+// same place; a height missing at the end of the list or its line is the
+// record's own place.
 TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
     std::mt19937_64 random(20261225);
     const source::AngleForm forms[] = {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
@@ -244,11 +255,17 @@ TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
     const char* const angles[] = {"42.698533 23.320139", "42 41.912 -23 19.2083", "-42 41 54.72 23 19 12.5"};
     source::SourceReader whole, byByte, cut;
     const long cases = testing_support::randomCases(6'000, 600'000);
+    int lineEnded = 0, tooLarge = 0;
     for (long i = 0; i < cases; ++i) {
         const int f = int(random() % 3);
-        const std::string head = "7 " + std::string(angles[f]) + (random() % 16 == 0 ? "\n" : " ");
+        std::string head = "7 " + std::string(angles[f]);
+        if (random() % 16 == 0) head[head.rfind(' ', head.size() - 1 - random() % 8)] = '\n';
+        head += random() % 16 == 0 ? (random() % 2 ? "\r" : " \r\n") : " ";
         // Now and then no height at all: the list ends inside the record.
-        const std::string height = random() % 64 == 0 ? std::string() : randomToken(random, false);
+        static const char* const kLarge[] = {"1E18", "-1e18", "1000000000001000000", "999999999999999999.9", "1.7E38"};
+        const std::string height = random() % 64 == 0   ? std::string()
+                                   : random() % 32 == 0 ? std::string(kLarge[random() % std::size(kLarge)]) + " "
+                                                        : randomToken(random, false);
         const std::string text = head + height + (random() % 2 ? "8 1 2\n" : "");
         testing_support::openText(whole, text);
         testing_support::openText(byByte, text, 1);
@@ -256,7 +273,12 @@ TEST(FastPaths, RecordsWithHeightsEqualTheScanners) {
         const Outcome a = outcomeOf(whole, forms[f], true);
         ASSERT_EQ(a, outcomeOf(byByte, forms[f], true)) << "\"" << text << "\" in one piece and byte by byte";
         ASSERT_EQ(a, outcomeOf(cut, forms[f], true)) << "\"" << text << "\" cut at the height's end";
+        lineEnded += !a.read && a.site == errors::FailSite::SourceHeightLine;
+        tooLarge += !a.read && a.site == errors::FailSite::SourceHeightTooLarge;
     }
+    // Without such records the comparison would prove nothing of them.
+    EXPECT_GE(lineEnded, 20);
+    EXPECT_GE(tooLarge, 20);
 }
 
 // The line and column (from 1, in bytes) of the byte at `offset`: CR, LF and

@@ -234,7 +234,7 @@ void readAll(Tally& tally, std::vector<Token> tokens, Random& random) {
                        std::to_string(error->code));
             return;  // the reader's position is no longer known
         }
-        for (const auto& [t, angle] : {std::pair{&tokens[i], record.lat}, std::pair{&tokens[i + 1], record.lon}}) {
+        for (const auto& [t, angle] : {std::pair{&tokens[i], record.lat.value()}, std::pair{&tokens[i + 1], record.lon.value()}}) {
             ++tally.checked;
             const exact::Stored expected = expectedStore(*t);
             if (angle.bytes() != expected.bytes)
@@ -254,7 +254,7 @@ void readOverflowing(Tally& tally, const Token& t) {
     const std::optional<errors::RunError> error =
         testing_support::runErrorOf([&] { record = reader.readRecord(source::AngleForm::DecimalDegrees); });
     if (!error)
-        tally.fail(describe(t) + ": expected RunError 205, stored " + exact::hexBytes(record.lat.bytes()));
+        tally.fail(describe(t) + ": expected RunError 205, stored " + exact::hexBytes(record.lat.value().bytes()));
     else if (error->code != errors::kRealOverflow)
         tally.fail(describe(t) + ": expected RunError 205, got " + std::to_string(error->code));
 }

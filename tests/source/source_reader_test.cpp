@@ -56,7 +56,7 @@ protected:
         std::vector<Point> points;
         while (!reader.atEndOfRecords()) {
             const auto r = reader.readRecord(form);
-            points.push_back({r.id, fixed6(r.lat), fixed6(r.lon)});
+            points.push_back({r.id, fixed6(r.lat.value()), fixed6(r.lon.value())});
         }
         return points;
     }
@@ -123,7 +123,7 @@ TEST_P(ByPiece, AListCutShortInsideARecordIsAnError) {
 
 // A height is one more token after the angles, read as an angle's token is
 // (signs, decimals, an exponent), never composed; a record's line is
-// skipped after it, and it may stand on the next line as any token may.
+// skipped after it.
 TEST_P(ByPiece, HeightsFollowTheAnglesInEveryForm) {
     struct Case {
         AngleForm form;
@@ -133,8 +133,10 @@ TEST_P(ByPiece, HeightsFollowTheAnglesInEveryForm) {
     const std::vector<Case> cases = {
         {AngleForm::DecimalDegrees, "1 42.5 23.25 -12.345\n2 42.5 23.25 +1234.5\r\n3 42.5 23.25 0\n",
          {"-12.345000", "1234.500000", "0.000000"}},
-        {AngleForm::DecimalDegrees, "1 42.5 23.25 -0.001 and the rest\n2 42.5 23.25\n   8848.86\n3 1 2 1E3",
+        {AngleForm::DecimalDegrees, "1 42.5 23.25 -0.001 and the rest\n2 42.5 23.25\t  8848.86\n3 1 2 1E3",
          {"-0.001000", "8848.860000", "1000.000000"}},
+        {AngleForm::DecimalDegrees, "1 1 2 999999999999999999\n2 1 2 -1E18\n",
+         {"999999999999737856.000000", "-999999999999737856.000000"}},  // held just below 10^18
         {AngleForm::DecimalDegrees, "1 42.5 23.25 -0\n2 42.5 23.25 .5\n3 42.5 23.25 123456789.0625\n",
          {"0.000000", "0.500000", "123456789.062500"}},
         {AngleForm::DegreesDecimalMinutes, "1 42 30 -23 15 -3.5\n2 42 30 23 15 550\n", {"-3.500000", "550.000000"}},
@@ -144,13 +146,13 @@ TEST_P(ByPiece, HeightsFollowTheAnglesInEveryForm) {
         SourceReader reader;
         openText(reader, c.text, GetParam());
         std::vector<std::string> heights;
-        while (!reader.atEndOfRecords()) heights.push_back(fixed6(reader.readRecord(c.form, true).height));
+        while (!reader.atEndOfRecords()) heights.push_back(fixed6(reader.readRecord(c.form, true).height.value()));
         EXPECT_EQ(heights, c.heights) << c.text;
         // Without heights the same lists hold no height, and the token
         // after the angles is skipped with the rest of the line.
         SourceReader plain;
         openText(plain, "1 42.5 23.25 -12.345\n", GetParam());
-        EXPECT_EQ(fixed6(plain.readRecord(AngleForm::DecimalDegrees).height), "0.000000");
+        EXPECT_EQ(fixed6(plain.readRecord(AngleForm::DecimalDegrees).height.value()), "0.000000");
     }
 }
 
@@ -299,6 +301,45 @@ TEST_P(ByPiece, AFailureNamesItsTokensPlace) {
     }
 }
 
+// With heights a line that ends before the height is an error at the
+// record's place (never the next record's id taken for the height), while a
+// list that ends there is cut short; the coordinates may go on over line
+// ends as in any list, the height then on the line where they end. A height of 10^18 or
+// more held, which no GPX validator takes as an xs:decimal with six
+// decimals, is refused at its token, before an angle composed too large.
+TEST_P(ByPiece, AHeightBelongsToItsRecordsLine) {
+    const AngleForm d1 = AngleForm::DecimalDegrees, d2 = AngleForm::DegreesDecimalMinutes;
+    const std::vector<PlaceCase> cases = {
+        {"1 42.5 23.25\n2 42.6 23.3 100\n", d1, FailSite::SourceHeightLine, 1, 1, "", false},
+        {"1 1 1 5\n  2 42.5 23.25\r\n3 42.6 23.3 100\r\n", d1, FailSite::SourceHeightLine, 2, 3, "", false},
+        {"1 1 1 5\r2 42.5 23.25 \r3 1 2 3\r", d1, FailSite::SourceHeightLine, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5\n23.25\n7\n", d1, FailSite::SourceHeightLine, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5\n23.25 7\n3 1 x\n", d1, FailSite::SourceReal, 4, 5, "x", false},
+        {"1 42 30 23 15\n\n2 42 30 23 15 5\n", d2, FailSite::SourceHeightLine, 1, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25\n", d1, FailSite::SourceCutShort, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25\n\n\x1a", d1, FailSite::SourceCutShort, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25", d1, FailSite::SourceCutShort, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25 \x1a\n3 4 5 6\n", d1, FailSite::SourceCutShort, 2, 1, "", false},
+        {"1 1 1 5\n2 42.5 23.25 1E19\n", d1, FailSite::SourceHeightTooLarge, 2, 14, "1E19", false},
+        {"1 1 1 -1.5E37\n", d1, FailSite::SourceHeightTooLarge, 1, 7, "-1.5E37", false},
+        {"1 1 1 1000000000001000000\n", d1, FailSite::SourceHeightTooLarge, 1, 7, "1000000000001000000", false},
+        {"1 1.7e38 1e38 1 1 1E20\n", d2, FailSite::SourceHeightTooLarge, 1, 19, "1E20", false},
+        {"1 1.7e38 1e38 1 1 2\n", d2, FailSite::SourceCompose, 1, 10, "1e38", false},
+    };
+    for (const PlaceCase& c : cases) {
+        SourceReader reader;
+        openText(reader, c.text, GetParam());
+        FailSite site{};
+        errorCode([&] { while (!reader.atEndOfRecords()) reader.readRecord(c.form, true); }, &site);
+        const std::string what = testing::PrintToString(c.text);
+        EXPECT_EQ(site, c.site) << what;
+        const source::TokenPlace place = reader.lastTokenPlace();
+        EXPECT_EQ(place.line, c.line) << what;
+        EXPECT_EQ(place.column, c.column) << what;
+        EXPECT_EQ(place.bytes(), c.bytes) << what;
+    }
+}
+
 TEST_P(ByPiece, KnowsEachRecordsLineAndHowMuchIsTaken) {
     SourceReader reader;
     const std::string text = "1 1 1\r\n\r\n2 2\n 2\r3 3 3";
@@ -363,7 +404,7 @@ TEST_P(RealSyntax, ReadsStoresOrRefuses) {
     SourceReader reader;
     openText(reader, "7 " + std::string(c.token) + " 1\r\n");
     std::string got;
-    const int code = errorCode([&] { got = fixed6(reader.readRecord(AngleForm::DecimalDegrees).lat); });
+    const int code = errorCode([&] { got = fixed6(reader.readRecord(AngleForm::DecimalDegrees).lat.value()); });
     if (c.text) {
         EXPECT_EQ(code, -1) << c.token;
         EXPECT_EQ(got, c.text) << c.token;
@@ -398,15 +439,15 @@ TEST(RealSyntax, SmallestMagnitudesAroundTheLeastStoredValue) {
     for (const char* token : {"3E-39", "1E37", "1.7E38"}) {
         SourceReader reader;
         openText(reader, std::string("7 1 ") + token);
-        EXPECT_FALSE(reader.readRecord(AngleForm::DecimalDegrees).lon.isZero()) << token;
+        EXPECT_FALSE(reader.readRecord(AngleForm::DecimalDegrees).lon.value().isZero()) << token;
     }
     // A zero's minus sign makes its angle negative: "-0 30" is -0.5.
     SourceReader reader;
     openText(reader, "7 -0 30 0 30\n8 -0.0 30 +0 30");
     for (int i = 0; i < 2; ++i) {
         const numbers::SourceRecord r = reader.readRecord(AngleForm::DegreesDecimalMinutes);
-        EXPECT_EQ(fixed6(r.lat), "-0.500000") << i;
-        EXPECT_EQ(fixed6(r.lon), "0.500000") << i;
+        EXPECT_EQ(fixed6(r.lat.value()), "-0.500000") << i;
+        EXPECT_EQ(fixed6(r.lon.value()), "0.500000") << i;
     }
 }
 
@@ -439,7 +480,7 @@ TEST(ReaderBlocks, ABlockThatEndsAtARecordsEndLeavesTheStopByteForTheNext) {
             EXPECT_EQ(errorCode([&] { while (!reader->atEndOfRecords()) r = reader->readRecord(AngleForm::DecimalDegrees); }),
                       -1) << rest;
             EXPECT_EQ(r.id, 8) << rest;
-            EXPECT_EQ(fixed6(r.lon), rest.back() == '5' ? "0.500000" : "2.000000") << rest;
+            EXPECT_EQ(fixed6(r.lon.value()), rest.back() == '5' ? "0.500000" : "2.000000") << rest;
             EXPECT_EQ(reader->bytesTaken(), text.size()) << rest;
         }
         fromFile.close();

@@ -18,6 +18,7 @@
 #include "console/utf8.h"
 #include "dialogue/conversion_run.h"
 #include "documents/document_writer.h"
+#include "run/program.h"
 #include "support/recording_sink.h"
 #include "support/scripted_device.h"
 #include "support/expected_documents.h"
@@ -66,14 +67,13 @@ protected:
     static std::string readFile(const std::string& name) { return output_support::readAll(name); }
     static bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-    int run(const documents::DocumentWriter& document, std::u32string_view label = kPointsLabel,
-            dialogue::ConsoleStreams streams = {}) {
+    int run(const run::Program& program, dialogue::ConsoleStreams streams = {}) {
         testing::internal::CaptureStderr();
-        const int code = dialogue::runConversion(console_, document, label, streams);
+        const int code = dialogue::runConversion(console_, program, streams);
         errors_ = testing::internal::GetCapturedStderr();
         return code;
     }
-    int runPoints(dialogue::ConsoleStreams streams = {}) { return run(points_, kPointsLabel, streams); }
+    int runPoints(dialogue::ConsoleStreams streams = {}) { return run(points_, streams); }
 
     // A row of the console's screen as UTF-8, trailing blanks removed.
     std::string row(int row) const { return rowOf(console_, row); }
@@ -89,8 +89,11 @@ protected:
     console_test::ScriptedDevice device_;
     console::Console console_{device_, std::u32string(kTitle), clock_};
     std::string errors_;  // what the run wrote to standard error
-    const documents::PlacemarkDocument points_{};
-    const documents::LineStringDocument line_{};
+    const documents::PlacemarkDocument pointsDocument_{};
+    const documents::LineStringDocument lineDocument_{};
+    // The two programs as the dialogue takes them.
+    const run::Program points_{"dotsmith", pointsDocument_, kPointsLabel, run::Program::Draws::PointPerRecord, false};
+    const run::Program line_{"tracesmith", lineDocument_, kVerticesLabel, run::Program::Draws::LineThroughRecords, true};
 };
 
 // The two points 7 (42.5, 23.25) and 8 (42.75, 23.5), and their documents.

@@ -1,0 +1,136 @@
+#pragma once
+// Coordinate: an angle or a height as a record holds it. Either its stored
+// value (SixByteReal), or, for a short token whose six-decimal text is the
+// token's own digits, that text, from which the stored value is worked out
+// only where it is asked for (a range warning, a transformation).
+//
+// Why the digits may be copied. A token of at most six decimals and no
+// exponent is v = D / 10^d with d <= 6 and D an integer below 2^63, exact.
+// Reading it takes D / 10^d rounded once to the 64-bit significand, q (the
+// scanners' decimalValue; the quotient store gives the same bits); the store
+// rule keeps q's 40 leading bits and adds one unit of the 40th when the 41st
+// is set. With 2^e <= |q| < 2^(e+1):
+//     |q - v| <= 2^(e-64)              (half a unit of the 64th bit)
+//     |s - q| <= 2^(e-40)              (the 41st bit decides, the rest is
+//                                       cut: at most half a unit of the 40th)
+// The text is s * 10^6 rounded to an integer (exactly, on integers: the 40
+// significant bits times 10^6 stay below 2^60) and written with six
+// decimals. It is the token's digits when |s * 10^6 - v * 10^6| < 1/2, where
+// v * 10^6 is an integer, so whatever the rounding of ties. For |v| < 2^20,
+// q stays below 2^20 (a unit of its 64th bit, 2^-44, is far below the
+// distance 10^-6 from v to 2^20), so e <= 19 and
+//     10^6 * |s - v| <= 10^6 * (2^-21 + 2^-45) < 0.4769 < 1/2.
+// From 2^20 on a unit of the 40th bit is 2^-19, more than 10^-6: the stored
+// values are sparser than the six-decimal tokens, and some lose their
+// digits (1048576.000001 is held as 1048576.0000019...). So the digits are
+// copied for magnitudes below 2^20 (a whole part up to 1048575), and every
+// other token (more decimals, an exponent, an angle composed of parts) has
+// its text made from the stored value.
+//
+// The text so copied is normalised as the text of the stored value is: the
+// whole part without leading zeros, "0" when it has no digits; the point
+// and six decimals, zeros filling; "-" for a negative value, none for zero
+// (a zero, with or without its minus, stores as zero; any other token of
+// six decimals is at least 10^-6 and keeps its sign).
+
+#include <cstdint>
+#include <cstring>
+
+#include "numbers/always_inline.h"
+#include "numbers/eight_digits.h"
+#include "numbers/quick_token.h"
+#include "numbers/quotient_store.h"
+#include "numbers/six_byte_real.h"
+
+namespace numbers {
+
+class Coordinate {
+public:
+    constexpr Coordinate() = default;
+    // A stored value, whose text is made from it.
+    constexpr Coordinate(SixByteReal value) : lead_(value.packed()) {}  // NOLINT: a stored value is a coordinate
+
+    // The text of a short token, in two words of up to eight bytes each:
+    // the sign and the whole digits (`leadLength` bytes, 1 to 8), then the
+    // point and six decimals. Made by quickCoordinate.
+    static Coordinate fromSixDecimalText(std::uint64_t lead, int leadLength, std::uint64_t pointAndDecimals) {
+        Coordinate c;
+        c.lead_ = lead;
+        c.decimals_ = (pointAndDecimals & kSevenBytes) | (std::uint64_t(leadLength) << 56);
+        return c;
+    }
+
+    // The text is the token's digits (the point is its first byte).
+    bool holdsText() const { return (decimals_ & 0xFF) == '.'; }
+
+    // The stored value: as stored, or worked out from the text, whose value
+    // is the token's (whole digits and six decimals over 10^6).
+    SixByteReal value() const {
+        if (!holdsText()) return SixByteReal::fromPacked(lead_);
+        const bool minus = (lead_ & 0xFF) == '-';
+        const int wholeLength = leadLength() - int(minus);
+        const std::uint64_t whole = valueOfDigits(lead_ >> (8 * int(minus)), wholeLength);
+        const std::uint64_t millionths = whole * 1'000'000 + valueOfDigits(decimals_ >> 8, 6);
+        if (millionths == 0) return SixByteReal{};
+        return storeQuotient(millionths, 6, minus);
+    }
+    long double toLongDouble() const { return value().toLongDouble(); }
+
+    // Writes the text held: eight bytes and eight, so up to two bytes past
+    // its end are written over.
+    NUMBERS_ALWAYS_INLINE char* copyText(char* out) const {
+        std::memcpy(out, &lead_, 8);
+        out += leadLength();
+        std::memcpy(out, &decimals_, 8);
+        return out + 7;
+    }
+
+    // Equal values: a text and a stored value are equal when the text's
+    // value stores as that value.
+    friend bool operator==(const Coordinate& a, const Coordinate& b) { return a.value() == b.value(); }
+
+private:
+    static constexpr std::uint64_t kSevenBytes = (std::uint64_t(1) << 56) - 1;
+    int leadLength() const { return int(decimals_ >> 56); }
+
+    std::uint64_t lead_ = 0;      // the packed SixByteReal, or the sign and whole digits
+    std::uint64_t decimals_ = 0;  // 0, or the point, six decimals and the lead's length
+};
+
+namespace detail {
+
+// The first n (0 to 7) bytes of a word.
+NUMBERS_ALWAYS_INLINE std::uint64_t firstBytes(std::uint64_t word, int n) {
+    return word & ((std::uint64_t(1) << (8 * n)) - 1);
+}
+
+inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+inline constexpr std::uint64_t kWholeBelow = std::uint64_t(1) << 20;  // the bound proven above
+
+}  // namespace detail
+
+// A short token (numbers/quick_token.h) as a coordinate: its own digits as
+// the text where they are the stored value's text, else its stored value.
+NUMBERS_ALWAYS_INLINE Coordinate quickCoordinate(const QuickReal& real) {
+    if (real.decimals > 6 || real.whole >= detail::kWholeBelow) return Coordinate(storeQuickReal(real));
+    // The whole digits without their leading zeros, keeping the last; "0"
+    // for none.
+    std::uint64_t lead = '0';
+    int leadLength = 1;
+    if (real.wholeDigits > 0) {
+        const std::uint64_t zeros = real.wholeBytes ^ detail::kAsciiZeros;
+        const int leadingZeros = zeros == 0 ? 8 : __builtin_ctzll(zeros) >> 3;
+        const int dropped = leadingZeros < real.wholeDigits - 1 ? leadingZeros : real.wholeDigits - 1;
+        leadLength = real.wholeDigits - dropped;
+        lead = detail::firstBytes(real.wholeBytes >> (8 * dropped), leadLength);
+    }
+    if (real.minus && real.digits != 0) {
+        lead = (lead << 8) | '-';
+        ++leadLength;
+    }
+    const std::uint64_t decimals = detail::firstBytes(real.fractionBytes, real.decimals) |
+                                   (detail::firstBytes(detail::kAsciiZeros, 6) & ~detail::firstBytes(~0ULL, real.decimals));
+    return Coordinate::fromSixDecimalText(lead, leadLength, '.' | (decimals << 8));
+}
+
+}  // namespace numbers
