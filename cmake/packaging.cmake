@@ -60,7 +60,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME coordinate-kml)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "turn lists of surveyed points into KML documents")
+    "turn lists of surveyed points into KML, KMZ, GeoJSON or GPX documents")
 set(CPACK_PACKAGE_CONTACT
     "Coordinate KML maintainers <maintainers@users.noreply.c-seed-c7e4ac52.example>"
     CACHE STRING "Maintainer named in the Debian package")
@@ -78,10 +78,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Two interactive terminal programs read a plain-text list of surveyed
 points (identifier, latitude, longitude; decimal degrees, degrees and
-minutes, or degrees, minutes and seconds) and write a KML document that a
-globe or map viewer can load. dotsmith writes a placemark point for every
-record, tracesmith one line string through all of them. The dialogue is in
-Bulgarian, on an 80x25 console on the terminal.")
+minutes, or degrees, minutes and seconds) and write a document that a
+globe or map viewer can load: KML, or on the command line also KMZ,
+GeoJSON or GPX. dotsmith writes a point for every record, tracesmith one
+line through all of them. The dialogue is in Bulgarian, on an 80x25
+console on the terminal.")
 
 # The library versions the programs need are read off the built binaries
 # where the tool for it is present; otherwise the libraries are named

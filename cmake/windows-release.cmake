@@ -1,11 +1,18 @@
-# The Windows release: a ZIP with the two programs, the README and the
-# licence, made in the Windows build by `cpack -G ZIP` (tools/build-windows
+# The Windows release: a ZIP with the two programs, PROJ's data, the README
+# and the licence, made in the Windows build by `cpack -G ZIP` (tools/build-windows
 # does it).
 set(release_files ${PROJECT_SOURCE_DIR}/README.md)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   list(APPEND release_files ${PROJECT_SOURCE_DIR}/LICENSE)
 endif()
 install(FILES ${release_files} DESTINATION .)
+# PROJ's data in the folder proj beside the programs, where they look for
+# it (crs/proj_linked_library.cpp); a copy beside the built programs too,
+# so that they run from the build folder as from the release.
+if(PROJ_DATA_FOLDER)
+  install(DIRECTORY ${PROJ_DATA_FOLDER}/ DESTINATION proj)
+  file(COPY ${PROJ_DATA_FOLDER}/ DESTINATION ${PROJECT_BINARY_DIR}/programs/proj)
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME coordinate-kml)

@@ -64,8 +64,11 @@ int hexDigit(char c) {
     return -1;
 }
 
-// RRGGBB or RRGGBBAA, hexadecimal digits of either case.
+// RRGGBB or RRGGBBAA, hexadecimal digits of either case, red first as the
+// web writes colours, and with the web's "#" in front or without it. (KML's
+// own aabbggrr order is the document's business, never the user's.)
 std::optional<documents::Colour> colourNamed(std::string_view value) {
+    if (value.starts_with('#')) value.remove_prefix(1);
     if (value.size() != 6 && value.size() != 8) return std::nullopt;
     std::array<std::uint8_t, 4> bytes = {0, 0, 0, 0xFF};
     for (std::size_t i = 0; i < value.size(); i += 2) {
@@ -97,6 +100,9 @@ Outcome applyForm(ConversionRequest& request, std::string_view value) {
             request.form = spelling.form;
             return std::nullopt;
         }
+    // A format given where a form is asked (-f kml): -t was surely meant.
+    if (const documents::FormatFacts* facts = documents::formatNamed(value))
+        return UsageError{UsageError::Problem::FormatForForm, std::string(value), std::string(facts->name)};
     return UsageError{UsageError::Problem::BadForm, std::string(value)};
 }
 
@@ -218,17 +224,24 @@ const std::array<OptionDeclaration, 17> kOptions = {{
              "either case; without -t the extension of the\n"
              "document's name decides (any other: kml):"),
      nullptr, formatChoices, nullptr, applyFormat},
-    {'\0', "name", trLater("TEXT"), trLater("the document's name, and the line's"), nullptr, nullptr, nullptr,
+    {'\0', "name", trLater("TEXT"), trLater("the document's name"), trLater("the document's name, and the line's"),
+     nullptr, nullptr,
      [](ConversionRequest& request, std::string_view value) -> Outcome {
          request.name = std::string(value);
          return std::nullopt;
      }},
     {'\0', "color", trLater("RRGGBB"),
-     trLater("the colour of the icons or of the line, in\n"
-             "hexadecimal; RRGGBBAA gives an opacity too"),
-     nullptr, nullptr, nullptr, applyColour},
-    {'\0', "width", trLater("N"), trLater("the line's width in pixels, 1 to 100"), nullptr, nullptr, nullptr,
-     applyWidth},
+     trLater("the colour of the icons: red, green and blue in\n"
+             "hexadecimal, as the web writes them (#RRGGBB too);\n"
+             "RRGGBBAA adds the opacity"),
+     trLater("the colour of the line: red, green and blue in\n"
+             "hexadecimal, as the web writes them (#RRGGBB too);\n"
+             "RRGGBBAA adds the opacity"),
+     nullptr, nullptr, applyColour},
+    {'\0', "width", trLater("N"),
+     trLater("a line's width, for tracesmith; the points have\n"
+             "none, so here it is only a warning"),
+     trLater("the line's width in pixels, 1 to 100"), nullptr, nullptr, applyWidth},
     {'i', "from", trLater("KIND"),
      trLater("how the lists are read; without it a list named\n"
              ".csv or .tsv, in either case, is delimited text:"),
@@ -272,21 +285,23 @@ const OptionDeclaration* findShort(char name) {
 
 // An exact long name, or the only one that begins with `written`; a
 // beginning that several begin with ("--he": --heights, --help) names none,
-// and `ambiguous` says so.
-const OptionDeclaration* findLong(std::string_view written, bool& ambiguous) {
+// and `candidates` then holds those it begins ("--heights", "--help").
+const OptionDeclaration* findLong(std::string_view written, std::vector<std::string>& candidates) {
     const OptionDeclaration* found = nullptr;
-    ambiguous = false;
+    candidates.clear();
     for (const OptionDeclaration& option : kOptions) {
         if (option.longName == written) {
-            ambiguous = false;
+            candidates.clear();
             return &option;
         }
         if (option.longName.starts_with(written)) {
-            if (found) ambiguous = true;
+            candidates.push_back("--" + std::string(option.longName));
             found = &option;
         }
     }
-    return ambiguous ? nullptr : found;
+    if (candidates.size() > 1) return nullptr;
+    candidates.clear();
+    return found;
 }
 
 }  // namespace
@@ -312,9 +327,11 @@ Command parseCommandLine(std::span<const char* const> arguments) {
             const std::string_view body = argument.substr(2);
             const std::size_t equals = body.find('=');
             const std::string_view name = body.substr(0, equals);
-            bool ambiguous = false;
-            const OptionDeclaration* spelling = findLong(name, ambiguous);
-            if (ambiguous) return UsageError{UsageError::Problem::AmbiguousOption, "--" + std::string(name)};
+            std::vector<std::string> candidates;
+            const OptionDeclaration* spelling = findLong(name, candidates);
+            if (!candidates.empty())
+                return UsageError{UsageError::Problem::AmbiguousOption, "--" + std::string(name), {}, {},
+                                  std::move(candidates)};
             if (!spelling) return UsageError{UsageError::Problem::UnknownOption, std::string(argument)};
             const std::string written = "--" + std::string(spelling->longName);
             std::string_view value;

@@ -54,10 +54,11 @@ struct VersionRequest {};
 struct UsageError {
     enum class Problem {
         UnknownOption,       // subject: the option as written
-        AmbiguousOption,     // subject: the beginning that names several long options
+        AmbiguousOption,     // subject: the beginning that names several long options; candidates: those
         MissingValue,        // subject: the option that needs a value
         UnexpectedValue,     // subject: the long option given "=value"
         BadForm,             // subject: the value given to -f
+        FormatForForm,       // subject: a format's name given to -f; other: the format as -t names it
         BadFormat,           // subject: the value given to -t
         BadColour,           // subject: the value given to --color
         BadWidth,            // subject: the value given to --width
@@ -79,6 +80,7 @@ struct UsageError {
     std::string subject;
     std::string other = {};
     std::string document = {};
+    std::vector<std::string> candidates = {};
 
     friend bool operator==(const UsageError&, const UsageError&) = default;
 };

@@ -306,9 +306,6 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
         return errors::kExitUsage;
     }
     const auto& lists = std::get<std::vector<PlannedList>>(plan);
-    // Styles that the documents cannot carry change nothing and are said once;
-    // every list's document has the same format, as several lists take no -o.
-    if (!request.quiet) os::writeStandardError(unusedStyleWarnings(program, request, lists.front().document));
 
     run::ListRules rules{request.form, request.heights, request.swapAxes, nullptr};
     std::unique_ptr<crs::ReferenceSystem> system;
@@ -333,6 +330,11 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
         // without the library, the documents are those of the default.
         if (!system->isDocumentSystem()) rules.system = system.get();
     }
+
+    // Styles that the documents cannot carry change nothing and are said once,
+    // after every usage error; every list's document has the same format, as
+    // several lists take no -o.
+    if (!request.quiet) os::writeStandardError(unusedStyleWarnings(program, request, lists.front().document));
 
     // A document past the file size limit fails as a write with its error
     // number, as in the dialogue. A reader that has gone away ends the

@@ -2,6 +2,7 @@
 
 #include "command_line/messages.h"
 #include "documents/formats.h"
+#include "run/list_place.h"
 
 #include <algorithm>
 #include <span>
@@ -14,13 +15,14 @@ namespace {
 bool isLong(const std::string& option) { return option.size() > 2 && option[1] == '-'; }
 char shortLetter(const std::string& option) { return option.size() > 1 ? option[1] : '?'; }
 
-// "kml, kmz, geojson and gpx", from the table of formats.
-std::string formatNames() {
+// "kml, kmz, geojson and gpx": a field of every row of the table of
+// formats, the last two joined by `lastTwo` ("%s and %s").
+std::string formatList(std::string_view documents::FormatFacts::*field, const char* lastTwo) {
     const std::span<const documents::FormatFacts> all = documents::formats();
-    std::string names(all.front().name);
-    for (std::size_t i = 1; i + 1 < all.size(); ++i) names += ", " + std::string(all[i].name);
+    std::string names(all.front().*field);
+    for (std::size_t i = 1; i + 1 < all.size(); ++i) names += ", " + std::string(all[i].*field);
     if (all.size() < 2) return names;
-    return formatted(tr("%s and %s"), names.c_str(), std::string(all.back().name).c_str());
+    return formatted(lastTwo, names.c_str(), std::string(all.back().*field).c_str());
 }
 
 std::string whatIsWrong(const UsageError& error) {
@@ -28,9 +30,14 @@ std::string whatIsWrong(const UsageError& error) {
     switch (error.problem) {
     case UsageError::Problem::UnknownOption:
         if (isLong(subject)) return formatted(tr("unrecognized option '%s'"), subject.c_str());
-        return formatted(tr("invalid option -- '%c'"), shortLetter(subject));
-    case UsageError::Problem::AmbiguousOption:
-        return formatted(tr("option '%s' is ambiguous"), subject.c_str());
+        return formatted(tr("invalid option -- '%s'"), subject.substr(1).c_str());
+    case UsageError::Problem::AmbiguousOption: {
+        // As the system's own tools name the candidates.
+        std::string candidates;
+        for (const std::string& candidate : error.candidates)
+            candidates += (candidates.empty() ? "" : " ") + formatted(tr("'%s'"), candidate.c_str());
+        return formatted(tr("option '%s' is ambiguous; possibilities: %s"), subject.c_str(), candidates.c_str());
+    }
     case UsageError::Problem::MissingValue:
         if (isLong(subject)) return formatted(tr("option '%s' requires an argument"), subject.c_str());
         return formatted(tr("option requires an argument -- '%c'"), shortLetter(subject));
@@ -38,11 +45,15 @@ std::string whatIsWrong(const UsageError& error) {
         return formatted(tr("option '%s' doesn't allow an argument"), subject.c_str());
     case UsageError::Problem::BadForm:
         return formatted(tr("invalid angle form '%s': the forms are 1, 2 and 3"), subject.c_str());
+    case UsageError::Problem::FormatForForm:
+        return formatted(tr("invalid angle form '%s': the forms are 1, 2 and 3 (is it -t %s?)"), subject.c_str(),
+                         error.other.c_str());
     case UsageError::Problem::BadFormat:
         return formatted(tr("invalid document format '%s': the formats are %s"), subject.c_str(),
-                         formatNames().c_str());
+                         formatList(&documents::FormatFacts::name, tr("%s and %s")).c_str());
     case UsageError::Problem::BadColour:
-        return formatted(tr("invalid colour '%s' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
+        return formatted(tr("invalid colour '%s' for --color: give RRGGBB or RRGGBBAA in hexadecimal, "
+                            "with or without #"),
                          subject.c_str());
     case UsageError::Problem::BadWidth:
         return formatted(tr("invalid width '%s' for --width: give a whole number of pixels from 1 to 100"),
@@ -87,7 +98,13 @@ std::string whatIsWrong(const UsageError& error) {
 
 std::string usageErrorText(const run::Program& program, const UsageError& error) {
     const std::string name(program.name);
-    return name + ": " + whatIsWrong(error) + "\n" +
+    // What the user wrote, shown as a list's names are: a control byte (an
+    // ESC in a value) escaped, so that it cannot disturb the terminal.
+    UsageError shown = error;
+    shown.subject = run::escapedName(error.subject);
+    shown.other = run::escapedName(error.other);
+    shown.document = run::escapedName(error.document);
+    return name + ": " + whatIsWrong(shown) + "\n" +
            formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) +
            formatted(tr("Try '%s --help' for more information.\n"), name.c_str());
 }
@@ -182,11 +199,15 @@ std::string unusedStyleWarnings(const run::Program& program, const ConversionReq
 
 std::string helpText(const run::Program& program) {
     const std::string name(program.name);
-    const char* holds = program.draws == run::Program::Draws::LineThroughRecords
-                            ? tr("Converts each LIST of surveyed points into a KML document holding one\n"
-                                 "line string through the records in list order.\n")
-                            : tr("Converts each LIST of surveyed points into a KML document with a\n"
-                                 "placemark point for every record, named after the record's id.\n");
+    const std::string titles = formatList(&documents::FormatFacts::title, tr("%s or %s"));
+    const std::string holds =
+        program.draws == run::Program::Draws::LineThroughRecords
+            ? formatted(tr("Converts each LIST of surveyed points into a document holding one line\n"
+                           "through the records in list order: %s (see -t).\n"),
+                        titles.c_str())
+            : formatted(tr("Converts each LIST of surveyed points into a document with a point for\n"
+                           "every record, named after the record's id: %s (see -t).\n"),
+                        titles.c_str());
     std::string options;
     for (const OptionDeclaration& option : optionDeclarations()) appendOption(options, option, program);
     return formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) + holds +

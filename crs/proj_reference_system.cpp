@@ -5,69 +5,17 @@
 // run. The transformation is PROJ's own choice from the system to EPSG:4326,
 // as its cs2cs tool makes it, both systems in their authorities' axis order.
 //
-// The library is loaded when a system is first named, not when the program
-// starts: with its own dependencies it is some forty libraries, which would
-// cost every run, the dialogue's and the default list's included, about
-// 10 ms of loading and 9 MiB of memory for nothing.
+// PROJ's functions come from a table (proj_functions.h): the system's
+// library loaded when a system is first named, or the library linked in.
 
 #include <cmath>
 #include <string_view>
-#include <proj.h>
 
+#include "crs/proj_functions.h"
 #include "crs/reference_system.h"
-#include "os/shared_library.h"
 
 namespace crs {
 namespace {
-
-// The functions of PROJ used here, each named once: the list gives the
-// table's members, of the types proj.h declares, and what loadProj finds in
-// the library by name.
-#define CRS_PROJ_FUNCTIONS(F)                                                                                    \
-    F(proj_context_create) F(proj_context_destroy) F(proj_context_set_enable_network) F(proj_context_errno)      \
-    F(proj_context_errno_string) F(proj_context_get_database_path) F(proj_log_func) F(proj_log_level)            \
-    F(proj_info) F(proj_create) F(proj_clone) F(proj_destroy) F(proj_is_crs) F(proj_get_type) F(proj_get_name)   \
-    F(proj_get_id_auth_name) F(proj_get_id_code) F(proj_angular_input) F(proj_angular_output)                    \
-    F(proj_crs_get_sub_crs) F(proj_get_source_crs) F(proj_crs_get_coordinate_system) F(proj_cs_get_axis_info)    \
-    F(proj_get_area_of_use) F(proj_is_equivalent_to_with_ctx) F(proj_create_crs_to_crs_from_pj)                  \
-    F(proj_coordoperation_get_grid_used_count) F(proj_coordoperation_get_grid_used) F(proj_trans_generic)        \
-    F(proj_trans) F(proj_errno) F(proj_errno_reset)
-
-struct Proj {
-#define CRS_PROJ_MEMBER(function) decltype(&::function) function = nullptr;
-    CRS_PROJ_FUNCTIONS(CRS_PROJ_MEMBER)
-#undef CRS_PROJ_MEMBER
-};
-
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(os::sharedLibrarySymbol(library, name));
-    return function != nullptr;
-}
-
-// The library, loaded once; null with `reason` when it cannot be.
-const Proj* loadProj(std::string& reason) {
-    static Proj proj{};
-    static std::string failure;
-    static const bool loaded = [] {
-        std::string why;
-        void* library = os::openSharedLibrary(CRS_PROJ_LIBRARY, why);
-        if (library == nullptr) {
-            failure = "PROJ's library cannot be loaded: " + why;
-            return false;
-        }
-        const char* missing = nullptr;
-#define CRS_PROJ_FIND(function) \
-    if (missing == nullptr && !find(library, #function, proj.function)) missing = #function;
-        CRS_PROJ_FUNCTIONS(CRS_PROJ_FIND)
-#undef CRS_PROJ_FIND
-        if (missing != nullptr)
-            failure = std::string("PROJ's library lacks the function ") + missing + ": " + CRS_PROJ_LIBRARY;
-        return missing == nullptr;
-    }();
-    if (!loaded) reason = failure;
-    return loaded ? &proj : nullptr;
-}
 
 // The documents' system: WGS 84, latitude then longitude, in degrees.
 constexpr const char* kDocumentSystem = "EPSG:4326";
@@ -159,8 +107,8 @@ std::string dataFolder(const char* databasePath) {
     return std::string(slash == std::string_view::npos ? path : path.substr(0, slash));
 }
 
-// Set once the library is loaded, before any system is made.
-const Proj* api = nullptr;
+// Set once PROJ is reached, before any system is made.
+const ProjFunctions* api = nullptr;
 
 struct Handle {
     PJ* object = nullptr;
@@ -430,7 +378,7 @@ bool ProjReferenceSystem::open(std::string& reason) {
 
 std::unique_ptr<ReferenceSystem> openReferenceSystem(std::string_view definition, Refusal& refusal) {
     refusal = Refusal{};
-    api = loadProj(refusal.reason);
+    api = projFunctions(refusal.reason);
     if (api == nullptr) return nullptr;
     auto system = std::make_unique<ProjReferenceSystem>(std::string(definition));
     if (!system->open(refusal.reason)) return nullptr;

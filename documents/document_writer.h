@@ -14,7 +14,11 @@
 
 namespace documents {
 
-// Room for what one record contributes: the literal lines and three numbers.
+// Room for what one record of the KML documents forms in place: a
+// placemark's fixed text with a style and heights (164 bytes), its id (at
+// most 11) and three six-decimal numbers (at most 44 each below 10^36, fewer
+// in the scientific form above, and up to 3 bytes written past the last) come
+// to 310, within 128 bytes and the full room of three numbers.
 inline constexpr int kRecordTextCapacity = 128 + 3 * numbers::kNumberTextCapacity;
 static_assert(kRecordTextCapacity <= int(TextOutput::kMostReserved), "a record is formed in one reserve");
 

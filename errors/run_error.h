@@ -1,7 +1,11 @@
 #pragma once
-// The one way any part of a conversion stops on a failure. A RunError travels
-// up to the conversion run, which shows the report and ends the program with
-// the code as its exit code. Nothing is returned to a caller.
+// The one way any part of a conversion stops on a failure: a RunError thrown
+// where the failure is met, with its code and the site that names the step,
+// travels up the road of the list to the mode, which reports it (the
+// dialogue's report box and its line on standard error, the command line's
+// error line) and ends with the code as its exit status; the command line
+// first converts its other lists and ends with the code of the first that
+// failed.
 
 #include <cstdint>
 

@@ -69,7 +69,8 @@ set(EXAMPLE_RESULT [=[the line runs from Sofia to Sydney, Rio de Janeiro and New
 
 # After the command-line mode's warning about ranges: what this program adds.
 set(LIST_WARNING [=[
-and a list of fewer than two points, since a line string needs two:
+A list of fewer than two points is warned about too, since a line string
+needs two:
 .PP
 .EX
 tracesmith: points.txt: the list has 1 point, and a line string needs two

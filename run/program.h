@@ -1,6 +1,8 @@
 #pragma once
 // What a program is, as each hands itself to the run: the two programs differ
-// in nothing else, and nothing below them guesses which one is running.
+// in nothing else. Below the run they are told apart only by the shape of
+// their document (a point per record, or one line through the records),
+// which is also how a GPX document names the program that made it.
 
 #include <string_view>
 

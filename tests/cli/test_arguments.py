@@ -23,6 +23,18 @@ class UsageErrors(CommandLineTestCase):
             (["-f", "4", "a.txt"], "invalid angle form '4': the forms are 1, 2 and 3"),
             (["--form=1.0", "a.txt"], "invalid angle form '1.0': the forms are 1, 2 and 3"),
             (["-o", "x.kml", "a.txt", "b.txt"], "-o names the document of one list, and several lists are given"),
+            # A beginning of several options names them, as getopt does.
+            (["--he", "a.txt"], "option '--he' is ambiguous; possibilities: '--heights' '--help'"),
+            (["--c", "ff0000", "a.txt"], "option '--c' is ambiguous; possibilities: '--crs' '--color' '--columns' '--color-by'"),
+            # A format where a form is asked.
+            (["-f", "KML", "a.txt"], "invalid angle form 'KML': the forms are 1, 2 and 3 (is it -t kml?)"),
+            # A value's control bytes are escaped, as a list's names are.
+            (["--to=\x1b[2Jx", "a.txt"],
+             "invalid document format '\\x1B[2Jx': the formats are kml, kmz, geojson and gpx"),
+            (["-\x1b", "a.txt"], "invalid option -- '\\x1B'"),
+            (["--width=\x07", "a.txt"],
+             "invalid width '\\x07' for --width: give a whole number of pixels from 1 to 100"),
+            (["--\x1b]2;t\x07", "a.txt"], "unrecognized option '--\\x1B]2;t\\x07'"),
         ]
         for arguments, problem in cases:
             with self.subTest(arguments=arguments):
@@ -32,6 +44,17 @@ class UsageErrors(CommandLineTestCase):
                 done = self.run_program("dotsmith", *arguments, stdin=b"1 2 3\n")
                 self.assertRan(done, 64, "dotsmith: %s\n%s" % (problem, USAGE), stdout=b"")
                 self.assertEqual(self.names(), ["a.txt", "b.txt"])
+
+    def test_usage_errors_come_before_any_warning(self):
+        # The style that GPX cannot carry is a warning, the system that
+        # cannot be used a usage error found later: only the error is said.
+        self.write_file("a.txt", "7 42.5 23.25\n")
+        done = self.run_program("dotsmith", "-t", "gpx", "--color=ff0000", "-c", "NO-SUCH-SYSTEM", "a.txt")
+        self.assertEqual(done.returncode, 64)
+        self.assertTrue(done.stderr.decode().startswith(
+            "dotsmith: cannot use the coordinate system 'NO-SUCH-SYSTEM': "), done.stderr)
+        self.assertNotIn(b"styles", done.stderr)
+        self.assertEqual(self.names(), ["a.txt"])
 
     def test_an_empty_name_is_no_standard_stream(self):
         done = self.run_program("dotsmith", "", stdin=b"7 42.5 23.25\n")
@@ -93,6 +116,15 @@ class HelpAndVersion(CommandLineTestCase):
                              "106", "255", "Makefile", "for f in lists/*.txt"):
                     self.assertIn(part, text)
                 self.assertTrue(all(len(line) < 80 for line in text.splitlines()), "fits 80 columns")
+                # Each program's help speaks of what it draws.
+                if program == "dotsmith":
+                    self.assertNotIn("the line", text)
+                    self.assertIn("the colour of the icons", text)
+                else:
+                    self.assertIn("the colour of the line", text)
+                    self.assertNotIn("icons", text)
+                for title in ("KML", "KMZ", "GeoJSON", "GPX"):
+                    self.assertIn(title, text.split("\n\n")[0])
             done = self.run_program(program, "--version")
             self.assertRan(done, 0, stdout=("%s (coordinate-kml) 1.0.0\n"
                                             "Copyright (C) 2026 the coordinate-kml authors.\n"

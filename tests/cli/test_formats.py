@@ -339,8 +339,8 @@ class Formats(CommandLineTestCase):
     def test_bad_values_are_usage_errors_naming_the_option(self):
         cases = [
             (["-t", "xml"], "invalid document format 'xml': the formats are kml, kmz, geojson and gpx"),
-            (["--color=12345"], "invalid colour '12345' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
-            (["--color=red"], "invalid colour 'red' for --color: give RRGGBB or RRGGBBAA in hexadecimal"),
+            (["--color=12345"], "invalid colour '12345' for --color: give RRGGBB or RRGGBBAA in hexadecimal, with or without #"),
+            (["--color=red"], "invalid colour 'red' for --color: give RRGGBB or RRGGBBAA in hexadecimal, with or without #"),
             (["--width=0"], "invalid width '0' for --width: give a whole number of pixels from 1 to 100"),
             (["--width=1.5"], "invalid width '1.5' for --width: give a whole number of pixels from 1 to 100"),
         ]

@@ -90,6 +90,9 @@ TEST(CommandLine, RefusesWhatCannotBeUsed) {
         {{"-qx", "a.txt"}, {Problem::UnknownOption, "-x"}},
         {{"--frm=2", "a.txt"}, {Problem::UnknownOption, "--frm=2"}},
         {{"--formx", "a.txt"}, {Problem::UnknownOption, "--formx"}},
+        // A beginning of several long options names them all.
+        {{"--he", "a.txt"}, {Problem::AmbiguousOption, "--he", {}, {}, {"--heights", "--help"}}},
+        {{"--c=1", "a.txt"}, {Problem::AmbiguousOption, "--c", {}, {}, {"--crs", "--color", "--columns", "--color-by"}}},
         {{"a.txt", "-f"}, {Problem::MissingValue, "-f"}},
         {{"a.txt", "-o"}, {Problem::MissingValue, "-o"}},
         {{"a.txt", "--output"}, {Problem::MissingValue, "--output"}},
@@ -103,6 +106,10 @@ TEST(CommandLine, RefusesWhatCannotBeUsed) {
         {{"-f", " 2", "a.txt"}, {Problem::BadForm, " 2"}},
         {{"-f", "-1", "a.txt"}, {Problem::BadForm, "-1"}},
         {{"-f", "12", "a.txt"}, {Problem::BadForm, "12"}},
+        // A format where a form is asked: -t is suggested, as it names it.
+        {{"-f", "kml", "a.txt"}, {Problem::FormatForForm, "kml", "kml"}},
+        {{"--form=GPX", "a.txt"}, {Problem::FormatForForm, "GPX", "gpx"}},
+        {{"-fjson", "a.txt"}, {Problem::FormatForForm, "json", "geojson"}},
         {{"-o", "x.kml", "a.txt", "b.txt"}, {Problem::OutputForSeveral, ""}},
         {{"-o", "-", "-", "-"}, {Problem::OutputForSeveral, ""}},
         // The first of a usage error, a help and a version decides.
@@ -181,6 +188,9 @@ TEST(CommandLine, ReadsTheFormatTheNameAndTheStyles) {
         {{"--na", "", "a.txt"}, std::nullopt, "", std::nullopt, 0},
         {{"--color=FF8000", "a.txt"}, std::nullopt, std::nullopt, "ff8000ff", 0},
         {{"--color", "0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
+        // The web's "#" in front: the same order, red first.
+        {{"--color=#FF8000", "a.txt"}, std::nullopt, std::nullopt, "ff8000ff", 0},
+        {{"--color", "#0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
         {{"--width=1", "a.txt"}, std::nullopt, std::nullopt, std::nullopt, 1},
         {{"--w", "100", "a.txt"}, std::nullopt, std::nullopt, std::nullopt, 100},
     };
@@ -212,7 +222,11 @@ TEST(CommandLine, RefusesBadFormatsColoursAndWidths) {
         {{"--color=12345", "a.txt"}, {Problem::BadColour, "12345"}},
         {{"--color=1122334", "a.txt"}, {Problem::BadColour, "1122334"}},
         {{"--color=GG0000", "a.txt"}, {Problem::BadColour, "GG0000"}},
-        {{"--color=#ff0000", "a.txt"}, {Problem::BadColour, "#ff0000"}},
+        {{"--color=#", "a.txt"}, {Problem::BadColour, "#"}},
+        {{"--color=##ff0000", "a.txt"}, {Problem::BadColour, "##ff0000"}},
+        {{"--color=#ff000", "a.txt"}, {Problem::BadColour, "#ff000"}},
+        {{"--color=ff0000#", "a.txt"}, {Problem::BadColour, "ff0000#"}},
+        {{"--color=#1122334455", "a.txt"}, {Problem::BadColour, "#1122334455"}},
         {{"--color=1122334455", "a.txt"}, {Problem::BadColour, "1122334455"}},
         {{"--width=0", "a.txt"}, {Problem::BadWidth, "0"}},
         {{"--width=101", "a.txt"}, {Problem::BadWidth, "101"}},

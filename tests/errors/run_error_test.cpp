@@ -37,16 +37,31 @@ TEST(SystemErrorCode, MissingFileOrMissingPath) {
     EXPECT_EQ(errors::systemErrorCode(ENOENT, inMissingFolder.c_str()), errors::kPathNotFound);
 }
 
-// A failure of the system keeps its errno beside the code, for the message
-// that names it: EISDIR and EACCES are both 5.
-TEST(FailSystem, KeepsTheSystemsNumber) {
-    for (const int errnoValue : {EISDIR, EACCES, ENOSPC}) {
+// A failure of the system is reported under the users' number, worked out
+// from the path it was given, and keeps the system's own beside it for the
+// message that names it: EISDIR and EACCES are both 5, told apart only by
+// what is kept; a missing folder on the path is 3, not 2.
+TEST(FailSystem, ReportsTheUsersNumberAndKeepsTheSystems) {
+    const std::string inMissingFolder =
+        (std::filesystem::temp_directory_path() / "no-such-folder-here" / "x.txt").string();
+    const struct {
+        int errnoValue;
+        const char* path;
+        int code;
+    } cases[] = {
+        {EISDIR, nullptr, errors::kAccessDenied},
+        {EACCES, nullptr, errors::kAccessDenied},
+        {ENOSPC, nullptr, ENOSPC},
+        {ENOENT, inMissingFolder.c_str(), errors::kPathNotFound},
+    };
+    for (const auto& c : cases) {
         const errors::RunError error = testing_support::caughtRunError(
-            [&] { errors::failSystem(errnoValue, nullptr, errors::FailSite::SourceOpen); });
-        EXPECT_EQ(error.code, errors::systemErrorCode(errnoValue, nullptr)) << errnoValue;
-        EXPECT_EQ(error.systemError, errnoValue);
-        EXPECT_EQ(error.site, errors::FailSite::SourceOpen);
+            [&] { errors::failSystem(c.errnoValue, c.path, errors::FailSite::ResultCreate); });
+        EXPECT_EQ(error.code, c.code) << c.errnoValue;
+        EXPECT_EQ(error.systemError, c.errnoValue);
+        EXPECT_EQ(error.site, errors::FailSite::ResultCreate);
     }
+    // A failure of the list's contents has no system error behind it.
     const errors::RunError error =
         testing_support::caughtRunError([] { errors::fail(errors::kBadNumber, errors::FailSite::SourceReal); });
     EXPECT_EQ(error.code, errors::kBadNumber);

@@ -1,7 +1,8 @@
 """Makes the Debian package of a build with cpack, into a folder of its own,
 and checks it: lintian reports no error and no warning; the package holds
 the licence as its copyright file, a compressed changelog and compressed
-manual pages, each compressed without a name or time stamp; and both
+manual pages, each compressed without a name or time stamp; a description
+that names every format the programs write; and both
 programs carry the distribution's hardening (position-independent, bound at
 start with read-only relocations, the stack protector, the checked buffer
 calls). Exit 0 when it passes, 1 when anything fails, 77 (skipped, with
@@ -100,6 +101,13 @@ def hardening_problems(binary, name):
     return found
 
 
+def description_problems(deb):
+    """The package's description names every format the programs write."""
+    done = run(["dpkg-deb", "-f", deb, "Description"])
+    return ["the description does not name %s" % title for title in ("KML", "KMZ", "GeoJSON", "GPX")
+            if title not in done.stdout]
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     # A build configured without the hardening flags (the sanitized one) has
@@ -117,7 +125,7 @@ def main():
         extracted = run(["dpkg-deb", "-x", deb, root])
         if extracted.returncode != 0:
             raise SystemExit("dpkg-deb -x failed: %s" % extracted.stderr)
-        found = lintian_problems(deb) + content_problems(root, source)
+        found = lintian_problems(deb) + content_problems(root, source) + description_problems(deb)
         if hardened:
             for program in PROGRAMS:
                 found += hardening_problems(os.path.join(root, "usr/bin", program), program)

@@ -1,9 +1,9 @@
 """Builds the Windows programs for the tests under Wine (tools/build-windows
 into the test build's own folder), checks that each needs no library but
-Windows's own and that the release ZIP holds the two programs, the README
-and the licence, and makes the Wine prefix they run in, fresh for each run
-of the suite. Exit 77 (skipped), saying why, where the
-cross compiler is missing; the build is made all the same where only Wine
+Windows's own and that the release ZIP holds the two programs, PROJ's data,
+the README and the licence, and makes the Wine prefix they run in, fresh
+for each run of the suite. Exit 77 (skipped), saying why, where the cross
+compiler is missing; the build is made all the same where only Wine
 is missing, and the tests that need Wine skip.
 
 Usage: set_up.py SOURCE_DIR WINDOWS_BUILD_DIR
@@ -55,10 +55,12 @@ def main():
         print("the Windows build made no single release ZIP: %s" % releases)
         return 1
     with zipfile.ZipFile(releases[0]) as release:
-        held = sorted(os.path.basename(name) for name in release.namelist())
-    wanted = sorted(["dotsmith.exe", "tracesmith.exe", "README.md", "LICENSE"])
-    if held != wanted:
-        print("the release holds %s, not %s" % (held, wanted))
+        # Each name without the release's own folder, which holds them all.
+        held = sorted(name.split("/", 1)[1] for name in release.namelist() if not name.endswith("/"))
+    top = sorted({name.split("/")[0] for name in held})
+    wanted = sorted(["dotsmith.exe", "tracesmith.exe", "README.md", "LICENSE", "proj"])
+    if top != wanted or "proj/proj.db" not in held:
+        print("the release holds %s, not %s with proj/proj.db" % (held, wanted))
         return 1
     if shutil.which("wine") is None:
         print("wine is not installed: the Windows programs are built but not run")

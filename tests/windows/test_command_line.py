@@ -2,12 +2,14 @@
 byte for byte, the standard streams as bytes, the failures as the POSIX
 programs report them, names in Cyrillic, and Windows's own error codes."""
 
+import io
 import os
 import re
 import subprocess
 import tempfile
 import shutil
 import unittest
+import zipfile
 
 import expected
 import wine
@@ -16,6 +18,26 @@ from work_folder import WorkFolder
 PROGRAMS = ("dotsmith", "tracesmith")
 # A Wine process that has to start its server may take a few seconds.
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10")) * 6
+def windows_path(path):
+    """The name Wine gives a file of this system: drive Z: is the root."""
+    return "Z:" + os.path.realpath(path).replace("/", "\\")
+
+
+def zip_entries(data):
+    """Each entry of a zip: its name, method, sizes, CRC, flags and the
+    bytes it holds as stored, all but its time."""
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        entries = []
+        for info in archive.infolist():
+            header = data[info.header_offset:info.header_offset + 30]
+            start = info.header_offset + 30 + int.from_bytes(header[26:28], "little") + \
+                int.from_bytes(header[28:30], "little")
+            entries.append((info.filename, info.compress_type, info.file_size, info.compress_size, info.CRC,
+                            info.flag_bits, info.create_system, info.extract_version, info.extra,
+                            data[start:start + info.compress_size]))
+        return entries
+
+
 TAIL = re.compile(rb"\(runtime error (\d+) at ([0-9A-F]{4}:[0-9A-F]{4})\)\n$")
 
 
@@ -30,14 +52,14 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.workdir = tempfile.mkdtemp(prefix="windows-cli-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
 
-    def run_windows(self, program, *arguments, stdin=b""):
-        return subprocess.run(wine.command(program, *arguments), input=stdin, cwd=self.workdir,
+    def run_windows(self, program, *arguments, stdin=b"", cwd=None):
+        return subprocess.run(wine.command(program, *arguments), input=stdin, cwd=cwd or self.workdir,
                               env=wine.environment(), capture_output=True, timeout=TIMEOUT,
                               start_new_session=True)
 
-    def run_posix(self, program, *arguments, stdin=b""):
+    def run_posix(self, program, *arguments, stdin=b"", cwd=None):
         path = os.environ[{"dotsmith": "DOTSMITH", "tracesmith": "TRACESMITH"}[program]]
-        return subprocess.run([path] + list(arguments), input=stdin, cwd=self.workdir,
+        return subprocess.run([path] + list(arguments), input=stdin, cwd=cwd or self.workdir,
                               env=wine.environment(), capture_output=True, timeout=TIMEOUT,
                               start_new_session=True)
 
@@ -157,26 +179,114 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         windows, posix = self.run_windows("tracesmith", "--help"), self.run_posix("tracesmith", "--help")
         self.assertEqual((windows.returncode, windows.stdout), (0, posix.stdout))
 
-    def test_the_other_formats_as_on_posix_and_kmz_and_proj_missing(self):
+    def run_both(self, program, *arguments, stdin=b"", document=None):
+        """The program's run on each platform in a folder of its own, the
+        same list in each: the exit code, the two streams, and the document
+        `document` (None where there is none)."""
+        runs = []
+        for platform, run in (("windows", self.run_windows), ("posix", self.run_posix)):
+            folder = self.path(platform)
+            os.makedirs(folder, exist_ok=True)
+            for name in os.listdir(self.workdir):
+                if os.path.isfile(self.path(name)):
+                    shutil.copyfile(self.path(name), os.path.join(folder, name))
+            done = run(program, *arguments, stdin=stdin, cwd=folder)
+            written = None
+            if document and os.path.exists(os.path.join(folder, document)):
+                with open(os.path.join(folder, document), "rb") as file:
+                    written = file.read()
+            runs.append((done.returncode, done.stdout, done.stderr, written))
+            shutil.rmtree(folder)
+        return runs
+
+    def test_coordinate_systems_through_proj_as_on_posix(self):
+        # Grids of the country and others, a system whose transformation
+        # takes one of the grids of PROJ's data (BETA2007.gsb for the German
+        # DHDN: without it the sixth decimal differs), a compound system, a
+        # PROJ string, WGS 84 named, heights, the other formats, and the
+        # failures and warnings: the documents, the messages and the codes
+        # byte for byte.
+        self.write_file("bulgaria.txt", b"1 4730000 320000 12.5\r\n2 4690000.25 450000 0\r\n3 48.85 2.35 -1\r\n")
+        self.write_file("utm.txt", b"1 300000 4700000\r\n2 520000.5 4800000\r\n")
+        self.write_file("heights.txt", b"1 300000 4700000 10\r\n2 520000.5 4800000 -2.5\r\n")
+        self.write_file("germany.txt", b"1 5500000 3500000\r\n2 5600000 3450000\r\n")
+        self.write_file("degrees.txt", b"1 42 30 15.5 23 19 20\r\n")
+        self.write_file("wgs.txt", expected.LISTS["1"][0])
+        self.write_file("domain.txt", b"1 2500000 5500000\r\n2 1E30 1E30\r\n")
+        cases = [
+            ("dotsmith", "-z", "-c", "EPSG:7801", "-o", "out", "bulgaria.txt"),
+            ("tracesmith", "-z", "-c", "EPSG:7801", "-t", "gpx", "-o", "out", "bulgaria.txt"),
+            ("dotsmith", "-q", "-c", "EPSG:32635", "-t", "geojson", "-o", "out", "utm.txt"),
+            ("tracesmith", "-q", "-c", "+proj=utm +zone=35 +datum=WGS84", "-t", "gpx", "-o", "out", "utm.txt"),
+            ("dotsmith", "-q", "-c", "EPSG:31467", "-o", "out", "germany.txt"),
+            ("dotsmith", "-q", "-z", "-c", "EPSG:32635+3855", "-o", "out", "heights.txt"),
+            ("dotsmith", "-q", "-f", "3", "-c", "EPSG:4258", "-o", "out", "degrees.txt"),
+            ("dotsmith", "-q", "-c", "EPSG:4326", "-o", "out", "wgs.txt"),
+            ("dotsmith", "-c", "EPSG:3035", "-o", "out", "domain.txt"),
+            ("dotsmith", "-c", "EPSG:99999", "-o", "out", "utm.txt"),
+            ("dotsmith", "-c", "EPSG:4978", "-o", "out", "utm.txt"),
+            ("dotsmith", "-f", "2", "-c", "EPSG:7801", "-o", "out", "utm.txt"),
+        ]
+        for program, *arguments in cases:
+            with self.subTest(program=program, arguments=arguments):
+                windows, posix = self.run_both(program, *arguments, document="out")
+                self.assertEqual(windows, posix)
+                self.assertIn(windows[0], (0, 64, 207), windows[2])
+        # The cases that succeed wrote their documents.
+        self.assertIsNotNone(self.run_both("dotsmith", "-q", "-c", "EPSG:31467", "-o", "out", "germany.txt",
+                                           document="out")[0][3])
+
+    def test_proj_data_is_found_beside_the_program_wherever_it_lies_or_where_proj_data_says(self):
+        # The programs and their proj folder copied to a folder of another
+        # name, started from elsewhere; the folder named by PROJ_DATA wins
+        # over the one beside the program.
+        self.write_file("utm.txt", b"1 300000 4700000\r\n")
+        posix = self.run_posix("dotsmith", "-q", "-c", "EPSG:32635", "-o", "-", "utm.txt")
+        self.assertEqual(posix.returncode, 0, posix.stderr)
+        unpacked = self.path("разархивирано тук")
+        os.mkdir(unpacked)
+        shutil.copy(wine.exe("dotsmith"), unpacked)
+        shutil.copytree(os.path.join(os.path.dirname(wine.exe("dotsmith")), "proj"), os.path.join(unpacked, "proj"))
+        moved = ["wine", os.path.join(unpacked, "dotsmith.exe"), "-q", "-c", "EPSG:32635", "-o", "-", "utm.txt"]
+
+        def run_moved(**environment):
+            return subprocess.run(moved, cwd=self.workdir, env=wine.environment(**environment),
+                                  capture_output=True, timeout=TIMEOUT, start_new_session=True)
+
+        done = run_moved()
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, posix.stdout, b""))
+        # An empty folder named by PROJ_DATA leaves the program without data.
+        os.mkdir(self.path("empty"))
+        self.assertEqual(run_moved(PROJ_DATA=windows_path(self.path("empty"))).returncode, 64)
+        # The data moved away: none beside the program, and PROJ_DATA finds it.
+        os.rename(os.path.join(unpacked, "proj"), self.path("data"))
+        self.assertEqual(run_moved().returncode, 64)
+        done = run_moved(PROJ_DATA=windows_path(self.path("data")))
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, posix.stdout, b""))
+
+    def test_kmz_as_on_posix(self):
+        # The same entry, deflated to the same bytes; only the entry's time
+        # (the local time now) may differ.
+        content, _ = expected.LISTS["2"]
+        self.write_file("list.txt", content)
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                windows, posix = self.run_both(program, "-q", "-f", "2", "-t", "kmz", "-o", "out.kmz", "list.txt",
+                                               document="out.kmz")
+                self.assertEqual(windows[:3], (0, b"", b""))
+                self.assertEqual(posix[:3], (0, b"", b""))
+                self.assertEqual(zip_entries(windows[3]), zip_entries(posix[3]))
+
+    def test_the_other_formats_as_on_posix(self):
         content, _ = expected.LISTS["2"]
         self.write_file("list.txt", content)
         for program in PROGRAMS:
             for form in ("geojson", "gpx"):
                 with self.subTest(program=program, format=form):
-                    windows = self.run_windows(program, "-q", "-f", "2", "-t", form, "-o", "windows.out", "list.txt")
-                    posix = self.run_posix(program, "-q", "-f", "2", "-t", form, "-o", "posix.out", "list.txt")
-                    self.assertEqual((windows.returncode, windows.stderr), (0, b""))
-                    self.assertEqual(self.read_file("windows.out"), self.read_file("posix.out"))
-        # No zip library among the system's packages for Windows: a usage
-        # error that names it, before anything is opened.
-        done = self.run_windows("dotsmith", "-t", "kmz", "list.txt")
-        self.assertEqual(done.returncode, 64)
-        self.assertIn(b"KMZ documents need the zip library minizip, which this build lacks", done.stderr)
-        # Nor PROJ: a coordinate system named is a usage error that says so.
-        done = self.run_windows("dotsmith", "-c", "EPSG:7801", "list.txt")
-        self.assertEqual(done.returncode, 64)
-        self.assertIn(b"this build has no coordinate systems (PROJ)", done.stderr)
-        self.assertEqual(self.names(), ["list.txt", "posix.out", "windows.out"])
+                    windows, posix = self.run_both(program, "-q", "-f", "2", "-t", form, "-o", "out", "list.txt",
+                                                   document="out")
+                    self.assertEqual(windows, posix)
+                    self.assertEqual(windows[:3], (0, b"", b""))
 
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")
