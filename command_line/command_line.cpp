@@ -45,10 +45,13 @@ std::vector<OptionChoice> formChoices() {
 // The formats as the table of formats lists them: -t's name and the
 // extensions that choose each without -t.
 std::vector<OptionChoice> formatChoices() {
+    std::size_t titleWidth = 0;
+    for (const documents::FormatFacts& facts : documents::formats()) titleWidth = std::max(titleWidth, facts.title.size());
     std::vector<OptionChoice> choices;
     for (const documents::FormatFacts& facts : documents::formats()) {
+        // "GeoJSON  .geojson .json": the titles in a column of their own.
         std::string meaning(facts.title);
-        meaning.resize(std::max<std::size_t>(meaning.size() + 2, 9), ' ');
+        meaning.resize(titleWidth + 2, ' ');
         for (const std::string_view extension : facts.extensions)
             if (!extension.empty()) meaning += std::string(extension) + " ";
         meaning.pop_back();

@@ -135,21 +135,35 @@ SourceReader::FirstLines SourceReader::firstLines() {
         tokens = 0;
         ++line;
     };
-    for (const char* p = pos_; p != end_ && first.lines < kFirstLinesLooked; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == kEndOfFile) {
-            // The data ends here, and with it the last line.
-            lineEnds();
-            return first;
+    const char* p = pos_;
+    for (;;) {
+        for (; p != end_ && first.lines < kFirstLinesLooked; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == kEndOfFile) {
+                // The data ends here, and with it the last line.
+                lineEnds();
+                return first;
+            }
+            const bool lf = c == '\n';
+            if (c == '\r' || (lf && !lastWasCR)) lineEnds();
+            lastWasCR = c == '\r';
+            // Numbers only: a word after them ("church") is no value of the record.
+            const bool token = c > ' ';
+            const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '$';
+            if (token && !inToken && number) ++tokens;
+            inToken = token;
         }
-        const bool lf = c == '\n';
-        if (c == '\r' || (lf && !lastWasCR)) lineEnds();
-        lastWasCR = c == '\r';
-        // Numbers only: a word after them ("church") is no value of the record.
-        const bool token = c > ' ';
-        const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '$';
-        if (token && !inToken && number) ++tokens;
-        inToken = token;
+        // No line ended yet: the list may end right after its first line (a
+        // list of one line without a final line end, as a file's first read
+        // hands it over without saying that nothing follows). Read on into
+        // the block's room, appending, until a line ends, the list does, or
+        // the block is full: what was read stays where it is.
+        const std::size_t filled = std::size_t(end_ - buffer_.get());
+        if (first.lines != 0 || physicalEnd_ || filled == kBlock) break;
+        const std::size_t n = supplier_->supply(buffer_.get() + filled, kBlock - filled);
+        end_ += n;
+        buffer_[filled + n] = kStop;
+        if (n == 0) physicalEnd_ = true;
     }
     // A line cut by the block's end is left out, unless the list is known
     // to end there.

@@ -95,7 +95,9 @@ public:
     // lines holds, blank lines and lines of words left out: as many lines as lie whole in the first block, up to
     // kFirstLinesLooked. Asked before the first record, to tell a list
     // written in another form than the one it is read in; it reads the
-    // first block if none is in yet, and takes nothing.
+    // first block if none is in yet, and while no line has ended in it, more
+    // into the same block (so that a list of one line without its end is
+    // seen to end), and takes nothing.
     static constexpr int kFirstLinesLooked = 8;
     struct FirstLines {
         std::uint64_t firstLine = 0;  // the line of the first that is not blank

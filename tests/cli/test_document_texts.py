@@ -159,3 +159,20 @@ class DocumentTexts(CommandLineTestCase):
                         self.assertEqual(done.returncode, 0, (driver, done.stderr))
                         self.assertIn(b"23.320139", self.read_file(out), driver)
                         os.remove(self.path(out))
+
+
+class FirstLines(CommandLineTestCase):
+    def test_a_list_of_one_line_without_its_end_gets_the_wrong_form_warning(self):
+        # The first line's end once decided whether it was counted at all.
+        for text in (b"1 42 41.912 23 19.2083\n", b"1 42 41.912 23 19.2083", b"\r\n1 42 41.912 23 19.2083 "):
+            line = 2 if text.startswith(b"\r\n") else 1  # the line of the first record
+            warning = "{}:%d: dotsmith: 5 numbers on the line, as form 2 writes them: is it -f 2?\n" % line
+            self.write_file("p.txt", text)
+            with self.subTest(text=text, list="file"):
+                self.assertRan(self.run_program("dotsmith", "-o", "-", "p.txt"), 0, warning.format("p.txt"))
+            with self.subTest(text=text, list="standard input"):
+                self.assertRan(self.run_program("dotsmith", "-o", "-", "-", stdin=self.path("p.txt")), 0,
+                               warning.format("(standard input)"))
+            with self.subTest(text=text, list="pipe"):
+                self.assertRan(self.run_program("dotsmith", "-o", "-", "-", stdin=text), 0,
+                               warning.format("(standard input)"))

@@ -2,9 +2,10 @@
 document's whole blocks wait for a stalled reader of standard output, both
 at once: a break ends with 255 (not a write error) after at most the half
 second the last writes have; SIGTERM then SIGINT ends the program at once
-(an end is never turned into a break); SIGINT then SIGTERM still lets every
-whole block made go out. And the wake pipe is emptied: one SIGWINCH at a
-question, then idle seconds, costs no processor time."""
+(an end is never turned into a break); SIGINT then SIGTERM, after a pause
+or back to back, still lets every whole block made go out. And the wake
+pipe is emptied: one SIGWINCH at a question, then idle seconds, costs no
+processor time."""
 
 import os
 import signal
@@ -33,6 +34,12 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def process_state(pid):
+    """The state letter of the process (R, S, T, ...)."""
+    with open("/proc/%d/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
 
 
 class StopOrderTest(FaultTestCase):
@@ -103,17 +110,35 @@ class StopOrderTest(FaultTestCase):
         self.assertEqual(run.wait_for_exit(), 255, run.describe())
         self.assertTerminalRestored(run)
 
-    def test_sigint_then_sigterm_keeps_every_whole_block_made(self):
+    def sigint_then_sigterm(self, pause):
         # The break is writing out the last whole blocks, which wait for the
         # stalled reader; an end that comes then is no second end: the blocks
         # go out once the reader takes them, and then the program ends.
         run, out = self.start_waiting_both_ways()
-        run.stop("SIGINT")
-        time.sleep(0.05)
-        run.stop("SIGTERM")
+        pid = run.program_pid()
+        if pause:
+            os.kill(pid, signal.SIGINT)
+            time.sleep(pause)
+            os.kill(pid, signal.SIGTERM)
+        else:
+            # Both pending at once: sent while the program is stopped, so
+            # that it meets both as soon as it goes on, before it has taken
+            # the break (the system then runs the end's handler first, the
+            # break's inside it).
+            os.kill(pid, signal.SIGSTOP)
+            harness.wait_until(lambda: process_state(pid) == "T", lambda: "waiting for the stop\n" + run.describe())
+            os.kill(pid, signal.SIGINT)
+            os.kill(pid, signal.SIGTERM)
+            os.kill(pid, signal.SIGCONT)
         written = self.read_until_exit(run, out)
         self.assertEqual(run.exit_status(), 255, run.describe())
         self.assertEqual(written, self.made())
+
+    def test_sigint_then_sigterm_keeps_every_whole_block_made(self):
+        self.sigint_then_sigterm(0.05)
+
+    def test_sigint_and_sigterm_back_to_back_keep_every_whole_block_made(self):
+        self.sigint_then_sigterm(None)
 
     def test_the_wake_pipe_is_emptied(self):
         # One SIGWINCH at the first question wakes the wait once; left in the

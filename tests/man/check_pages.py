@@ -1,6 +1,7 @@
 """Checks each built manual page with the tools that read it: groff's man
 macros with every warning on (the page must also name its own program in
-its header and NAME section), mandoc's lint (not one message, style notes
+its header and NAME section, and no sentence may begin with "and", as a
+fragment of a passage filled in would), mandoc's lint (not one message, style notes
 included: a date it cannot parse, a NAME line past 80 characters), and man
 itself under the C locale, which renders to plain ASCII (not one troff
 warning: the Cyrillic lines need their Latin fallback there). Exit 0 when
@@ -61,6 +62,11 @@ def groff_problems(groff, page):
                       if line == "NAME"), "")
     if not re.match(r"\s*%s +[-\u2212] +\S" % re.escape(program), name_line):
         found.append("NAME does not begin with %s: %r" % (program, name_line))
+    # A passage a program fills in must make whole sentences with the page
+    # around it: none begins with a joining word, as a fragment would.
+    text = " ".join(" ".join(lines).split())
+    for fragment in re.findall(r"\w\.\s+(?:and|or|but)\s\S+\s\S+", text):
+        found.append("a sentence begins with a joining word: %r" % fragment)
     return found
 
 

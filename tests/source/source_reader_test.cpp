@@ -186,6 +186,18 @@ TEST_P(ByPiece, CountsTheTokensOfTheFirstLines) {
     openText(reader, "1 2 3\n4 5 6 7", 8);
     const SourceReader::FirstLines first = reader.firstLines();
     EXPECT_EQ(std::vector<int>(first.tokens, first.tokens + first.lines), std::vector<int>{3});
+    // While no line has ended, the reading goes on, however the list comes:
+    // a list of one line without its end counts as with it. The records
+    // read afterwards are the same.
+    for (const std::string text : {"1 42 41.912 23 19.2083", "\r\n\n 1 42 41.912 23 19.2083 ", "\xEF\xBB\xBF" "1 2 3 4 5"}) {
+        SourceReader one;
+        openText(one, text, GetParam());
+        const SourceReader::FirstLines counted = one.firstLines();
+        EXPECT_EQ(std::vector<int>(counted.tokens, counted.tokens + counted.lines), std::vector<int>{5}) << text;
+        EXPECT_EQ(one.bytesTaken(), text.starts_with("\xEF\xBB\xBF") ? 3u : 0u) << text;  // the mark is passed
+        EXPECT_EQ(one.readRecord(AngleForm::DegreesDecimalMinutes).id, 1) << text;
+        EXPECT_TRUE(one.atEndOfRecords()) << text;
+    }
 }
 
 TEST_P(ByPiece, AnglesInPartsComposeWithTheSignOfAnyPart) {

@@ -3,7 +3,6 @@ shows the console window of Windows on the terminal, so the same screens and
 keys as on POSIX go through the console API of Windows instead."""
 
 import os
-import shlex
 import stat
 import unittest
 
@@ -32,12 +31,13 @@ class WindowsDialogue(TerminalTestCase):
 
     def start_windows(self, program):
         """Starts the Windows `program` under Wine in a new 80x25 terminal,
-        through a small script, as the harness starts a program by its path."""
+        through a small script, as the harness starts a program by its path:
+        in the same environment as every other run under Wine (no display,
+        Wine quiet), not whatever display the caller had."""
         script = os.path.join(self.workdir + ".runs", "%s.sh" % program)
         with open(script, "w") as file:
-            file.write('#!/bin/sh\nexec wine %s "$@"\n' % shlex.quote(wine.exe(program)))
+            file.write("#!/bin/sh\n%s\n" % wine.shell_command(program))
         os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
-        os.environ.update(WINEDEBUG="-all")
         run = TerminalRun(script, self.workdir)
         self.runs.append(run)
         return run
