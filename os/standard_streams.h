@@ -13,7 +13,9 @@ inline constexpr int kStandardError = 2;
 // on the null device (0 for reading, 1 and 2 for writing), so that no file
 // the program opens later takes the number of a standard stream and is read
 // or written as one. On Windows the three are also put in binary mode: a
-// list and a document are bytes, never text to translate.
+// list and a document are bytes, never text to translate. On POSIX it also
+// notes the descriptors the program was started with, the only ones that a
+// name such as /dev/fd/N means (file_names.h).
 void openMissingStandardStreams();
 
 // The width in columns of the terminal on `fd`; 0 when unknown.

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "os/posix/inherited_descriptors.h"
 #include "os/write_all.h"
 
 namespace os {
@@ -20,6 +21,7 @@ void openMissingStandardStreams() {
             ::close(opened);
         }
     }
+    noteInheritedDescriptors();
 }
 
 int terminalColumns(int fd) {
