@@ -58,6 +58,14 @@ std::string whatIsWrong(const UsageError& error) {
     case UsageError::Problem::BadWidth:
         return formatted(tr("invalid width '%s' for --width: give a whole number of pixels from 1 to 100"),
                          subject.c_str());
+    case UsageError::Problem::BadFrom:
+        return formatted(tr("invalid list kind '%s' for --from: the kinds are plain and csv"), subject.c_str());
+    case UsageError::Problem::BadSeparator:
+        return formatted(tr("invalid separator '%s': give , or ; or tab or space"), subject.c_str());
+    case UsageError::Problem::BadColumns:
+        return formatted(tr("invalid columns '%s': give roles separated by commas, among them lat and lon or "
+                            "north and east; the roles are %s"),
+                         subject.c_str(), std::string(source::columnsEntries()).c_str());
     case UsageError::Problem::BadName:
         return tr("--name holds bytes that are no text in the locale's character set, or a control character");
     case UsageError::Problem::KmzMissing:
@@ -182,6 +190,10 @@ std::string unusedStyleWarnings(const run::Program& program, const ConversionReq
         warnings += formatted(tr("%s: %s has no styles: --width is ignored\n"), name.c_str(), title.c_str());
     else if (request.width != 0 && program.draws != run::Program::Draws::LineThroughRecords)
         warnings += formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str());
+    if (request.colourBy && !facts.colours)
+        warnings += formatted(tr("%s: %s has no styles: --color-by is ignored\n"), name.c_str(), title.c_str());
+    else if (request.colourBy && program.draws == run::Program::Draws::LineThroughRecords)
+        warnings += formatted(tr("%s: the line has one colour: --color-by is ignored\n"), name.c_str());
     return warnings;
 }
 

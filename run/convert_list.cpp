@@ -4,7 +4,10 @@
 #include <cmath>
 #include <tuple>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "errors/run_end.h"
 #include "errors/run_error.h"
@@ -148,7 +151,146 @@ private:
     std::int32_t count_ = 0;
 };
 
+// A delimited list's records, transformed a batch at a time as above; the
+// texts of each are copied into one piece of memory for the batch, kept
+// from list to list, and handed to the document with their record.
+class TransformedRows {
+public:
+    static constexpr std::size_t kBatchSize = 512;
+
+    TransformedRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
+                    const documents::DocumentWriter& document, ConversionObserver& observer)
+        : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
+          batch_(std::make_unique<Batch>()) {}
+
+    std::int32_t convert() {
+        while (!list_.atEndOfRecords()) {
+            try {
+                do {
+                    batch_->records[size_] = list_.readRecord();
+                    batch_->places[size_] = list_.recordPlace();
+                    keepTexts(list_.texts());
+                    ++size_;
+                } while (size_ < kBatchSize && !list_.atEndOfRecords());
+            } catch (const errors::RunEnd&) {
+                writeBatch();
+                throw;
+            }
+            writeBatch();
+        }
+        return count_;
+    }
+
+private:
+    struct Batch {
+        numbers::SourceRecord records[kBatchSize];
+        source::DelimitedReader::RecordPlace places[kBatchSize];
+        double first[kBatchSize];
+        double second[kBatchSize];
+        std::size_t textsAt[kBatchSize];  // where each record's texts begin in `texts`' sizes
+    };
+
+    // The name, then each carried cell, one after the other in `texts_`,
+    // their sizes in `sizes_`.
+    void keepTexts(const numbers::RecordTexts& texts) {
+        batch_->textsAt[size_] = sizes_.size();
+        texts_.append(texts.name);
+        sizes_.push_back(texts.name.size());
+        for (std::size_t i = 0; i < texts.cellCount; ++i) {
+            texts_.append(texts.cells[i]);
+            sizes_.push_back(texts.cells[i].size());
+        }
+        cellCount_ = texts.cellCount;
+    }
+
+    void writeBatch() {
+        const std::size_t size = std::exchange(size_, 0);
+        Batch& b = *batch_;
+        for (std::size_t i = 0; i < size; ++i) {
+            b.first[i] = double(b.records[i].lat.toLongDouble());
+            b.second[i] = double(b.records[i].lon.toLongDouble());
+        }
+        rules_.system->toWgs84(b.first, b.second, size);
+        const crs::AreaOfUse& area = rules_.system->areaOfUse();
+        cells_.resize(cellCount_);
+        std::size_t at = 0;  // in texts_
+        for (std::size_t i = 0; i < size; ++i) {
+            numbers::SourceRecord& record = b.records[i];
+            if (std::isinf(b.first[i])) notTransformed(i);
+            record.lat = numbers::toSixByteReal(b.first[i], errors::FailSite::SourceTransform);
+            record.lon = numbers::toSixByteReal(b.second[i], errors::FailSite::SourceTransform);
+            std::size_t k = b.textsAt[i];
+            numbers::RecordTexts texts;
+            texts.name = std::string_view(texts_.data() + at, sizes_[k]);
+            at += sizes_[k++];
+            for (std::size_t c = 0; c < cellCount_; ++c) {
+                cells_[c] = std::string_view(texts_.data() + at, sizes_[k]);
+                at += sizes_[k++];
+            }
+            texts.cells = cells_.data();
+            texts.cellCount = cellCount_;
+            document_.writeRow(result_, record, texts);
+            count_ = countedOne(count_);
+            if (!area.contains(b.first[i], b.second[i])) observer_.outsideArea(record, b.places[i].line);
+            observer_.converted(count_, record, b.places[i].line);
+        }
+        texts_.clear();
+        sizes_.clear();
+    }
+
+    [[noreturn]] void notTransformed(std::size_t i) {
+        Batch& b = *batch_;
+        observer_.notTransformed(b.records[i], rules_.system->whyNotTransformed(double(b.records[i].lat.toLongDouble()),
+                                                                               double(b.records[i].lon.toLongDouble())));
+        list_.blameRecord(b.places[i]);
+        errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
+    }
+
+    source::DelimitedReader& list_;
+    const ListRules& rules_;
+    documents::TextOutput& result_;
+    const documents::DocumentWriter& document_;
+    ConversionObserver& observer_;
+    std::unique_ptr<Batch> batch_;
+    std::string texts_;
+    std::vector<std::size_t> sizes_;
+    std::vector<std::string_view> cells_;
+    std::size_t cellCount_ = 0;
+    std::size_t size_ = 0;
+    std::int32_t count_ = 0;
+};
+
+// The records in WGS 84 degrees, each written as it is read.
+std::int32_t rowsAsRead(source::DelimitedReader& list, documents::TextOutput& result,
+                        const documents::DocumentWriter& document, ConversionObserver& observer) {
+    std::int32_t count = 0;
+    while (!list.atEndOfRecords()) {
+        const numbers::SourceRecord record = list.readRecord();
+        document.writeRow(result, record, list.texts());
+        count = countedOne(count);
+        observer.converted(count, record, list.recordLine());
+    }
+    return count;
+}
+
 }  // namespace
+
+std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer) {
+    std::int32_t count = 0;
+    try {
+        document.writeHeader(result);
+        observer.startedRows(list);
+        count = rules.system == nullptr ? rowsAsRead(list, result, document, observer)
+                                        : TransformedRows(list, rules, result, document, observer).convert();
+        document.writeFooter(result);
+    } catch (const errors::RunEnd&) {
+        result.writeOutWholeBlocks();
+        throw;
+    }
+    result.writeOutWholeBlocks();
+    return count;
+}
 
 std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer) {

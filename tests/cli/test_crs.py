@@ -326,11 +326,12 @@ class Failures(CommandLineTestCase):
                 done = self.run_program("dotsmith", *arguments, "points.txt")
                 self.assertRan(done, 106, error_line("dotsmith", "points.txt:" + place,
                                                      "the list ends inside a record", 106, "0001:0014"))
-        # A height that is no number is a bad token like any other.
+        # A height that is no number is a bad token like any other; a decimal
+        # comma in the first record is what delimited text reads.
         self.write_file("points.txt", b"1 42.5 23.25 12,5\n")
         done = self.run_program("dotsmith", "-z", "points.txt")
-        self.assertRan(done, 106, error_line("dotsmith", "points.txt:1:14", '"12,5" is not a number', 106,
-                                             "0001:0011"))
+        self.assertRan(done, 106, error_line("dotsmith", "points.txt:1:14", '"12,5" is not a number; if the list is '
+                                             "delimited text, try --from=csv", 106, "0001:0011"))
 
 
 class Warnings(CommandLineTestCase):
