@@ -347,7 +347,7 @@ numbers::SourceRecord SourceReader::readRecordIn() {
     numbers::QuickReal quick[2 * perAngle + (heights ? 1 : 0)];
     if (const char* end = recordInBuffer(pos_, record.id, quick)) {
         pos_ = end;
-        skipLine();
+        skipLineQuickly();
         if constexpr (perAngle == 1) {
             // A decimal degree's token is its own text where the store keeps
             // its digits; its value is stored only where it is asked for.
