@@ -148,8 +148,10 @@ SourceReader::FirstLines SourceReader::firstLines() {
             const bool lf = c == '\n';
             if (c == '\r' || (lf && !lastWasCR)) lineEnds();
             lastWasCR = c == '\r';
+            // Numbers only: a word after them ("church") is no value of the record.
             const bool token = c > ' ';
-            if (token && !inToken) ++tokens;
+            const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '$';
+            if (token && !inToken && number) ++tokens;
             inToken = token;
         }
         // No line ended yet: the list may end right after its first line (a

@@ -75,4 +75,12 @@ std::optional<std::string> utf8FromLocale(std::string_view bytes) {
     return out;
 }
 
+std::optional<std::string> environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::string systemMessageLanguage() { return {}; }
+
 }  // namespace os

@@ -169,9 +169,16 @@ class OwnDescriptorTest(FaultTestCase):
     with. The command line's own test does the same for N not open at all."""
 
     def own_descriptors(self, run):
-        """The descriptors the running program holds beyond the standard three."""
+        """The descriptors the running program opened for itself: those it
+        holds close-on-exec, which no descriptor it was started with is."""
         pid = run.program_pid()
-        return sorted(int(n) for n in os.listdir("/proc/%d/fd" % pid) if int(n) > 2)
+        own = []
+        for n in sorted(int(n) for n in os.listdir("/proc/%d/fd" % pid)):
+            with open("/proc/%d/fdinfo/%d" % (pid, n)) as info:
+                flags = next(int(line.split()[1], 8) for line in info if line.startswith("flags:"))
+            if flags & os.O_CLOEXEC:
+                own.append(n)
+        return own
 
     def test_a_descriptor_of_the_programs_own_is_not_found(self):
         self.write_file("list.txt", LIST)
