@@ -394,8 +394,12 @@ bool readsDelimited(const ConversionRequest& request, std::string_view listName)
     return extension == ".csv" || extension == ".tsv";
 }
 
-std::string documentNameFor(std::string_view listName, DocumentFormat format) {
-    if (listName == kStandardStream) return std::string(kStandardStream);
+std::string documentNameFor(std::string_view typed, DocumentFormat format) {
+    if (typed == kStandardStream) return std::string(kStandardStream);
+    // The list as the system opens it: on Windows "a.txt." is a.txt, whose
+    // document is a.kml.
+    const std::string opened = os::nameAsOpened(typed);
+    const std::string_view listName = opened;
     const std::size_t slash = listName.find_last_of(os::kFolderSeparators);
     const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = listName.rfind('.');

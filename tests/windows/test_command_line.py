@@ -332,6 +332,27 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         # Each setting but the two of English chose Bulgarian for every run.
         self.assertEqual(bulgarian, (len(settings) - 2) * len(runs))
 
+    def test_names_as_windows_takes_them(self):
+        # Windows's file systems hold a name's letters in any case, and drop
+        # the dots and blanks at a name's end: two lists whose documents
+        # differ only so share one document, a clash (64) before anything is
+        # opened, as equal names are on POSIX; "a.txt." is a.txt.
+        content, points = expected.LISTS["1"]
+        for name in ("survey.txt", "SURVEY.csv", "точки.txt", "ТОЧКИ.csv", "a.txt", "list.txt"):
+            self.write_file(name, content)
+        clashes = [("survey.txt", "SURVEY.csv"), ("точки.txt", "ТОЧКИ.csv"), ("LIST.TXT", "list.txt"),
+                   ("a.txt", "A.TXT. ")]
+        for lists in clashes:
+            with self.subTest(lists=lists):
+                done = self.run_windows("dotsmith", *lists)
+                self.assertEqual(done.returncode, 64, done.stderr)
+                self.assertIn(('the lists "%s" and "%s" have one document' % lists).encode(), done.stderr)
+                self.assertEqual(self.names(), ["SURVEY.csv", "a.txt", "list.txt", "survey.txt", "ТОЧКИ.csv",
+                                                "точки.txt"])
+        done = self.run_windows("dotsmith", "-q", "a.txt.")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read_file("a.kml"), expected.DOCUMENTS["dotsmith"](points))
+
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")
         os.mkdir(small)
