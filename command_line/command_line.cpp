@@ -1,6 +1,7 @@
 #include "command_line/command_line.h"
 
 #include "os/files.h"
+#include "os/program_file.h"
 
 #include <algorithm>
 #include <array>
@@ -317,8 +318,14 @@ Command parseCommandLine(std::span<const char* const> arguments) {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
         const bool hasNext = at + 1 < arguments.size();
+        // The platform's own way to ask for the help ("/?" and "-?" on
+        // Windows), as -h is asked.
+        if (!optionsEnded && os::asksForHelp(argument)) return HelpRequest{};
         if (optionsEnded || argument == kStandardStream || !argument.starts_with('-')) {
-            request.lists.emplace_back(argument);
+            // Wildcards in a list's name are the program's to expand where
+            // the shell leaves them (Windows's cmd.exe).
+            for (std::string& list : os::listNamesMatching(std::string(argument)))
+                request.lists.push_back(std::move(list));
             continue;
         }
         if (argument == "--") {

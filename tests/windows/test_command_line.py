@@ -353,6 +353,33 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read_file("a.kml"), expected.DOCUMENTS["dotsmith"](points))
 
+    def test_help_asked_the_windows_way_and_wildcards_expanded_by_the_program(self):
+        # cmd.exe passes "*.txt" on as typed: the program expands a list's
+        # wildcards, files only, in the order of their names in any case;
+        # a name that matches nothing is reported as Windows reports it.
+        helped = self.run_windows("tracesmith", "--help")
+        for asking in ("/?", "-?"):
+            with self.subTest(asking=asking):
+                done = self.run_windows("tracesmith", asking, "list.txt")
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, helped.stdout, b""))
+        content, points = expected.LISTS["1"]
+        for name in ("b.txt", "A.txt", "c.csv", "в папка/д.txt", "в папка/Г.txt"):
+            self.write_file(name, content)
+        os.mkdir(self.path("folder.txt"))
+        done = self.run_windows("dotsmith", "-o", "-", "*.txt", "c.csv")
+        self.assertEqual(done.returncode, 64, done.stderr)  # -o with several lists: they were expanded
+        for pattern, documents in (("*.txt", ["A.kml", "b.kml"]), ("в папка\\?.TXT", ["в папка/Г.kml", "в папка/д.kml"]),
+                                   ("в папка/*", ["в папка/Г.kml", "в папка/д.kml"])):
+            with self.subTest(pattern=pattern):
+                done = self.run_windows("dotsmith", "-q", pattern)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                for document in documents:
+                    self.assertEqual(self.read_file(document), expected.DOCUMENTS["dotsmith"](points))
+                    os.remove(self.path(document))
+        self.assertEqual(self.names(), ["A.txt", "b.txt", "c.csv", "folder.txt", "в папка"])
+        done = self.run_windows("dotsmith", "-q", "none*.txt")
+        self.assertFailed(done, 123, "0001:0001", b'cannot open "none*.txt"')
+
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")
         os.mkdir(small)
