@@ -276,8 +276,8 @@ int convertAll(const Batch& batch) {
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const run::Program& program) {
-    setUpMessages();
+// The mode's whole run, from the arguments to the exit code.
+static int runArguments(int argc, char** argv, const run::Program& program) {
     // The arguments as typed: on Windows read in UTF-16, whatever the code
     // page, and handed on as UTF-8.
     const std::vector<std::string> arguments = os::programArguments(argc, argv);
@@ -345,6 +345,21 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     os::catchEndingStops();
     return convertAll(
         Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted(), system.get()});
+}
+
+int runCommandLine(int argc, char** argv, const run::Program& program) {
+    // Started from Explorer (a double-click, or lists dropped on the
+    // program), the console window is the program's own and closes as it
+    // ends: the result or the error stays to be read until a key is pressed.
+    // A run the user stopped ends at once. Asked first, while nothing else
+    // can have joined the console.
+    const bool windowClosesWithTheRun = os::consoleClosesWithProgram();
+    setUpMessages();
+    const int code = runArguments(argc, argv, program);
+    if (code != errors::kExitStopped && windowClosesWithTheRun) {
+        os::waitForKeyOnConsole(tr("Press a key to close this window.\n"));
+    }
+    return code;
 }
 
 }  // namespace command_line
