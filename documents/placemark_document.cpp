@@ -85,10 +85,23 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
 namespace {
 
 // A text copied as it is into a record's room, for texts that need no
-// escaping.
+// escaping. A short one (a name, a code) in two copies of a fixed size that
+// overlap, which the compiler makes a few moves, rather than a call.
 char* putPlain(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    } else {
+        std::memcpy(p, s, n);
+    }
+    return p + n;
 }
 
 }  // namespace

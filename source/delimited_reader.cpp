@@ -486,9 +486,12 @@ bool DelimitedReader::takeRowInBlock() {
     unsigned looked = 0;
     for (char* chunk = start; chunk < end; chunk += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
-        unsigned separatorMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator)));
+        // The bytes of the block only: what lies past its end is not the row's.
+        const unsigned inBlock = end - chunk >= 16 ? 0xFFFFu : (1u << (end - chunk)) - 1;
+        unsigned separatorMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator))) & inBlock;
         unsigned stopMask =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, quote))));
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, quote)))) &
+            inBlock;
         const __m128i textBytes = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
                          _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(4)), _mm_set1_epi8('&'))),
@@ -501,7 +504,6 @@ bool DelimitedReader::takeRowInBlock() {
         char* rowEnd = nullptr;
         while (stopMask) {
             char* const p = chunk + __builtin_ctz(stopMask);
-            if (p >= end) return false;  // the row goes on past the block
             const auto c = static_cast<unsigned char>(*p);
             if (c == '\n' || (c == '\r' && p + 1 != end && p[1] == '\n')) {
                 rowEnd = p;
@@ -516,7 +518,6 @@ bool DelimitedReader::takeRowInBlock() {
         looked |= textMask & before;
         while (separatorMask) {
             char* const p = chunk + __builtin_ctz(separatorMask);
-            if (p >= end) return false;
             addFastCell(cellStart, p);
             cellStart = p + 1;
             separatorMask &= separatorMask - 1;
