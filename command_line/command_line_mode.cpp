@@ -239,7 +239,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
 // Help and version go to standard output; a failure to write them is the
 // system's error number, as for a document.
 int writeStandardOutput(const run::Program& program, const std::string& text) {
-    const int error = os::writeAll(os::kStandardOutput, text.data(), text.size());
+    const int error = os::writeUserText(os::kStandardOutput, text);
     if (error == 0) return errors::kExitSuccess;
     const errors::RunError failure{errors::systemErrorCode(error, nullptr), FailSite::ResultWrite, error};
     os::writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");

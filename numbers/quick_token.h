@@ -94,4 +94,38 @@ NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
     return p;
 }
 
+// The same syntax for a part of an angle of forms 2 and 3, whose value is
+// always needed (it is composed): the digits as one integer at once, the
+// whole part digit by digit, as short as minutes and seconds are. It takes
+// exactly the tokens quickReal takes, with the same digits.
+struct QuickDigits {
+    std::uint64_t magnitude;  // the digits before and after the point as one integer
+    int decimals;
+    bool minus;
+};
+
+NUMBERS_ALWAYS_INLINE const char* quickDigits(const char* p, QuickDigits& part) {
+    const bool minus = *p == '-';
+    p += minus || *p == '+';
+    const char* const first = p;
+    std::uint64_t digits = 0;
+    for (unsigned d; (d = unsigned(static_cast<unsigned char>(*p)) - '0') <= 9; ++p) digits = digits * 10 + d;
+    int decimals = 0;
+    const std::ptrdiff_t w = p - first;
+    if (*p == '.') {
+        const std::uint64_t fraction = eightBytes(p + 1);
+        decimals = digitsAtStart(fraction);
+        if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
+        digits = digits * detail::kQuickTens[decimals] + valueOfDigits(fraction, decimals);
+        p += 1 + decimals;
+    } else if (!quickEndsToken(*p)) {
+        return nullptr;
+    }
+    if (w + decimals == 0 || w > 7) return nullptr;
+    part.magnitude = digits;
+    part.decimals = decimals;
+    part.minus = minus;
+    return p;
+}
+
 }  // namespace numbers

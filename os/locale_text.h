@@ -9,6 +9,17 @@
 
 namespace os {
 
+// The character set of LC_CTYPE (from LC_ALL, LC_CTYPE or LANG), the one the
+// dialogue reads its keys in and the arguments come in: when the locale is
+// not installed here, the set its name gives after the dot still says what
+// the terminal sends. Empty when neither says. On Windows always "UTF-8":
+// the arguments and the console are read in UTF-16 and handed on as UTF-8.
+std::string localeCodeset();
+
+// Whether a set's name is UTF-8, spelled in any case, with or without its
+// dash: UTF-8, utf8.
+bool namesUtf8(std::string_view codeset);
+
 // `bytes` of an argument as UTF-8: on POSIX from the locale's character set
 // (LC_CTYPE, or the set a locale that is not installed names), through
 // iconv, except that UTF-8, the C locale's ASCII and a set iconv does not

@@ -21,8 +21,15 @@ void openMissingStandardStreams();
 // The width in columns of the terminal on `fd`; 0 when unknown.
 int terminalColumns(int fd);
 
-// Writes the whole text to standard error. There is nowhere left to tell of
-// a failure to do so, so it is given up.
+// Writes a text for the user (help, version, a message; UTF-8 on Windows)
+// whole to `fd`: where that is a console of Windows, through the console's
+// wide-character output, so that Cyrillic reads right whatever the
+// console's code page; everywhere else its bytes, as writeAll writes them.
+// 0, or the system's error.
+int writeUserText(int fd, std::string_view text);
+
+// Writes the whole text to standard error, as writeUserText. There is
+// nowhere left to tell of a failure to do so, so it is given up.
 void writeStandardError(std::string_view text);
 
 }  // namespace os

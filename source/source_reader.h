@@ -123,6 +123,16 @@ private:
     }
     void skipSeparatorsOnward();
     void skipLine();
+    // The same where the line ends with LF right at the position, as after
+    // most records, without a call; else skipLine.
+    void skipLineQuickly() {
+        if (*pos_ == '\n' && end_ - pos_ >= 2) {
+            ++pos_;
+            lineEnded('\n');
+            return;
+        }
+        skipLine();
+    }
     void expectToken();
     [[noreturn]] void failInToken(errors::FailSite site);
 

@@ -4,6 +4,8 @@
 
 namespace os {
 
+std::string localeCodeset() { return "UTF-8"; }
+
 std::optional<std::string> utf8FromLocale(std::string_view bytes) {
     if (bytes.empty()) return std::string();
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0) == 0)

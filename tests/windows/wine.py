@@ -72,11 +72,12 @@ def command(name, *arguments):
     return ["wine", exe(name)] + list(arguments)
 
 
-def shell_command(name):
-    """The command line, for a shell, that runs the Windows `name` with the
-    arguments the shell is given, with no display and Wine quiet as every
+def shell_command(name, *arguments, **variables):
+    """The command line, for a shell, that runs the Windows `name` with
+    `arguments` and those the shell is given, `variables` set, with no display and Wine quiet as every
     other run here: the terminal harness passes the caller's own
     environment on, whatever display that names. The terminal's own locale
     stays, which Wine's console draws in."""
-    return "exec env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEARCH=win64 wine %s \"$@\"" % \
-        shlex.quote(exe(name))
+    settings = " ".join(shlex.quote("%s=%s" % item) for item in sorted(variables.items()))
+    return "exec env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEARCH=win64 %s wine %s \"$@\"" % \
+        (settings, " ".join(shlex.quote(part) for part in (exe(name),) + arguments))
