@@ -2,6 +2,7 @@
 
 #include "command_line/messages.h"
 #include "documents/formats.h"
+#include "os/program_file.h"
 #include "run/list_place.h"
 
 #include <algorithm>
@@ -210,6 +211,7 @@ std::string helpText(const run::Program& program) {
                         titles.c_str());
     std::string options;
     for (const OptionDeclaration& option : optionDeclarations()) appendOption(options, option, program);
+    const bool cmd = os::userShell() == os::Shell::Cmd;
     return formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) + holds +
            formatted(tr("\n"
                         "Run without arguments, %s asks for the names and the form in its\n"
@@ -217,7 +219,7 @@ std::string helpText(const run::Program& program) {
                         "\n"),
                      name.c_str()) +
            options +
-           formatted(tr("\n"
+           std::string(tr("\n"
                         "Without -o, each LIST's document goes beside it, named as the list with its\n"
                         "extension replaced by the format's (points.txt -> points.kml). LIST - is\n"
                         "standard input; its document is standard output unless -o names one.\n"
@@ -236,16 +238,24 @@ std::string helpText(const run::Program& program) {
                         "  106  a token is not a valid number, or the list ends inside a record\n"
                         "       (with -z, or a record's line ends before its height)\n"
                         "  205  a number is too large (1.7E38 and beyond; a height of -z, 1E18)\n"
-                        "  207  a point cannot be transformed to WGS 84\n"
-                        "  255  stopped by SIGINT, SIGTERM or a hang-up\n"
-                        "other  the system's own error number\n"
-                        "\n"
-                        "Examples:\n"
-                        "  %s -f 2 survey.txt          writes survey.kml\n"
-                        "  for f in lists/*.txt; do %s -q \"$f\" || echo \"$f failed\"; done\n"
-                        "  %%.kml: %%.txt ; %s -q -o $@ $<      a Makefile rule\n"
-                        "  gunzip -c points.txt.gz | %s -f 3 - > points.kml\n"),
-                     name.c_str(), name.c_str(), name.c_str(), name.c_str());
+                        "  207  a point cannot be transformed to WGS 84\n")) +
+           // The stops and the examples as the platform's users know them:
+           // signals and a POSIX shell, or the console's keys and cmd.exe.
+           (cmd ? tr("  255  stopped by Ctrl+C or Ctrl+Break, or the console window closed\n")
+                : tr("  255  stopped by SIGINT, SIGTERM or a hang-up\n")) +
+           tr("other  the system's own error number\n"
+              "\n"
+              "Examples:\n") +
+           (cmd ? formatted(tr("  %s -f 2 survey.txt          writes survey.kml\n"
+                               "  %s -q lists\\*.txt          every list of the folder lists\n"
+                               "  for %%f in (*.txt) do @%s -q \"%%f\" || echo %%f failed\n"
+                               "  %s -f 3 - < points.txt > points.kml\n"),
+                            name.c_str(), name.c_str(), name.c_str(), name.c_str())
+                : formatted(tr("  %s -f 2 survey.txt          writes survey.kml\n"
+                               "  for f in lists/*.txt; do %s -q \"$f\" || echo \"$f failed\"; done\n"
+                               "  %%.kml: %%.txt ; %s -q -o $@ $<      a Makefile rule\n"
+                               "  gunzip -c points.txt.gz | %s -f 3 - > points.kml\n"),
+                            name.c_str(), name.c_str(), name.c_str(), name.c_str()));
 }
 
 std::string versionText(const run::Program& program) {

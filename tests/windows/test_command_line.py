@@ -176,8 +176,25 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                     self.run_windows("dotsmith", "-q")
                 posix = self.run_posix("dotsmith", "-q", *arguments)
                 self.assertEqual((windows.returncode, windows.stderr), (64, posix.stderr))
-        windows, posix = self.run_windows("tracesmith", "--help"), self.run_posix("tracesmith", "--help")
-        self.assertEqual((windows.returncode, windows.stdout), (0, posix.stdout))
+        # The help is the POSIX one but for how a run is stopped and the
+        # examples, which are the console's keys and cmd.exe's (in Bulgarian
+        # as well).
+        for language in ("C", "bg"):
+            with self.subTest(language=language):
+                windows = subprocess.run(wine.command("tracesmith", "--help"), cwd=self.workdir,
+                                         env=wine.environment(LANGUAGE=language), capture_output=True,
+                                         timeout=TIMEOUT, start_new_session=True)
+                posix = self.run_posix("tracesmith", "--help", env=wine.environment(LANGUAGE=language))
+                self.assertEqual(windows.returncode, 0)
+                cut = posix.stdout.index(b"  255  ")
+                self.assertEqual(windows.stdout[:cut], posix.stdout[:cut])
+                stops = windows.stdout[cut:].split(b"\n", 1)[0]
+                self.assertIn(b"Ctrl+C", stops)
+                self.assertIn(b"Ctrl+Break", stops)
+                self.assertNotIn(b"SIGINT", windows.stdout)
+                self.assertIn(b"for %f in (*.txt) do @tracesmith -q \"%f\"", windows.stdout)
+                self.assertIn(b"tracesmith -q lists\\*.txt", windows.stdout)
+                self.assertNotIn(b"gunzip", windows.stdout)
 
     def run_both(self, program, *arguments, stdin=b"", document=None):
         """The program's run on each platform in a folder of its own, the
@@ -291,7 +308,8 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
     def test_messages_in_the_users_language_as_on_posix(self):
         # The same catalogue texts, chosen by the same rule: LC_ALL, then
         # LC_MESSAGES, then LANG, with LANGUAGE's list in their place; the
-        # usage, help, error lines, warnings and their plural forms.
+        # usage, version, error lines, warnings and their plural forms (the
+        # help, whose stops and examples are Windows's own, has its test).
         done = subprocess.run(["locale", "-a"], capture_output=True, text=True)
         if "bg_BG.utf8" not in done.stdout.split():
             self.skipTest("the locale bg_BG.UTF-8 is not installed for the POSIX programs")
@@ -302,7 +320,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.write_file("far.txt", b"".join(b"%d 95 200\r\n" % i for i in range(12)))
         runs = [
             ("dotsmith", "--frobnicate", "list.txt"),
-            ("tracesmith", "--help"),
+            ("tracesmith", "--version"),
             ("dotsmith", "comma.txt"),
             ("dotsmith", "-o", "out", "far.txt"),
             ("tracesmith", "-o", "out", "one.txt"),
