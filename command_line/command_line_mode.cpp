@@ -351,12 +351,10 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     // Started from Explorer (a double-click, or lists dropped on the
     // program), the console window is the program's own and closes as it
     // ends: the result or the error stays to be read until a key is pressed.
-    // A run the user stopped ends at once. Asked first, while nothing else
-    // can have joined the console.
-    const bool windowClosesWithTheRun = os::consoleClosesWithProgram();
+    // A run the user stopped ends at once.
     setUpMessages();
     const int code = runArguments(argc, argv, program);
-    if (code != errors::kExitStopped && windowClosesWithTheRun) {
+    if (code != errors::kExitStopped && os::consoleClosesWithProgram()) {
         os::waitForKeyOnConsole(tr("Press a key to close this window.\n"));
     }
     return code;
