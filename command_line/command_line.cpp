@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include "os/command_conventions.h"
 #include "os/files.h"
 
 #include <algorithm>
@@ -234,8 +235,13 @@ Command parseCommandLine(std::span<const char* const> arguments) {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
         const bool hasNext = at + 1 < arguments.size();
-        if (optionsEnded || argument == kStandardStream || !argument.starts_with('-')) {
+        if (!optionsEnded && os::asksForHelp(argument)) return HelpRequest{};
+        if (argument == kStandardStream) {
             request.lists.emplace_back(argument);
+            continue;
+        }
+        if (optionsEnded || !argument.starts_with('-')) {
+            for (std::string& name : os::namesMatching(std::string(argument))) request.lists.push_back(std::move(name));
             continue;
         }
         if (argument == "--") {

@@ -163,7 +163,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                 self.assertEqual(self.read_file("list.txt"), content)
         self.assertEqual(self.names(), ["folder", "list.txt", "other name.txt"])
 
-    def test_arguments_that_cannot_be_used_and_help(self):
+    def test_arguments_that_cannot_be_used(self):
         self.write_file("list.txt", expected.LISTS["1"][0])
         self.write_file("other.txt", expected.LISTS["1"][0])
         # The document of one list is another list under a second name: the
@@ -176,8 +176,6 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                     self.run_windows("dotsmith", "-q")
                 posix = self.run_posix("dotsmith", "-q", *arguments)
                 self.assertEqual((windows.returncode, windows.stderr), (64, posix.stderr))
-        windows, posix = self.run_windows("tracesmith", "--help"), self.run_posix("tracesmith", "--help")
-        self.assertEqual((windows.returncode, windows.stdout), (0, posix.stdout))
 
     def run_both(self, program, *arguments, stdin=b"", document=None):
         """The program's run on each platform in a folder of its own, the

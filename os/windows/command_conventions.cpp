@@ -1,0 +1,87 @@
+#include "os/command_conventions.h"
+
+#include <algorithm>
+
+#include "os/stop.h"
+#include "os/windows/wide.h"
+
+namespace os {
+
+bool asksForHelp(std::string_view argument) { return argument == "/?" || argument == "-?"; }
+
+std::vector<std::string> namesMatching(const std::string& typed) {
+    // The system matches wildcards in a name's last part only; its folder
+    // part is kept as typed, in front of each name found.
+    const std::size_t last = typed.find_last_of("\\/:");
+    const std::size_t nameStart = last == std::string::npos ? 0 : last + 1;
+    if (typed.find_first_of("*?", nameStart) == std::string::npos ||
+        typed.find_first_of("*?") < nameStart)
+        return {typed};
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(windows::wide(typed).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return {typed};
+    std::vector<std::wstring> names;
+    do {
+        // A folder is no list, and "." and ".." are folders.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    if (names.empty()) return {typed};
+    // The order does not hang on the file system's: as a listing sorts
+    // names, letter case aside, and names that differ only in case by their
+    // exact letters.
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        const int folded = CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE);
+        if (folded != CSTR_EQUAL) return folded == CSTR_LESS_THAN;
+        return a < b;
+    });
+    std::vector<std::string> matching;
+    for (const std::wstring& name : names) matching.push_back(typed.substr(0, nameStart) + windows::utf8(name));
+    return matching;
+}
+
+UsersShell usersShell() { return UsersShell::WindowsConsole; }
+
+bool consoleClosesWithProgram() {
+    // Started from a shell, the console is the shell's too; started from
+    // Explorer, it was made for this process alone.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitForKeyOnConsole(std::string_view prompt) {
+    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
+        if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+        if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+        return;
+    }
+    const std::wstring text = windows::wide(prompt);
+    DWORD written = 0;
+    WriteConsoleW(output, text.data(), DWORD(text.size()), &written, nullptr);
+    // Keys typed while the run went on are no answer; Ctrl+C is a key here
+    // like any other, and Ctrl+Break or the window closed a stop.
+    DWORD mode = 0;
+    const bool moded = GetConsoleMode(input, &mode);
+    if (moded) SetConsoleMode(input, mode & ~DWORD(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    FlushConsoleInputBuffer(input);
+    // A stop is looked for ten times a second.
+    constexpr DWORD kLookMs = 100;
+    bool pressed = false;
+    while (!pressed && stopNoted() == Stop::None) {
+        if (WaitForSingleObject(input, kLookMs) != WAIT_OBJECT_0) continue;
+        INPUT_RECORD record;
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &read)) break;
+        pressed = read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
+    }
+    if (moded) SetConsoleMode(input, mode);
+    CloseHandle(input);
+    CloseHandle(output);
+}
+
+}  // namespace os

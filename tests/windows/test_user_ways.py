@@ -1,0 +1,139 @@
+"""The Windows programs under Wine as a Windows user types commands: "/?"
+and "-?" for the help, wildcards that the program expands itself (cmd.exe
+hands them on as typed), and a help that speaks of the console's keys and
+of cmd.exe, the rest of it as on POSIX byte for byte."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import expected
+import wine
+from work_folder import WorkFolder
+
+PROGRAMS = ("dotsmith", "tracesmith")
+TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10")) * 6
+
+
+class WindowsUserWays(WorkFolder, unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        wine.require_wine()
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="windows-ways-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+
+    def run_windows(self, program, *arguments):
+        return subprocess.run(wine.command(program, *arguments), cwd=self.workdir, env=wine.environment(),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+
+    def run_posix(self, program, *arguments):
+        path = os.environ[{"dotsmith": "DOTSMITH", "tracesmith": "TRACESMITH"}[program]]
+        return subprocess.run([path] + list(arguments), cwd=self.workdir, env=wine.environment(),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+
+    def test_the_help_by_the_systems_spellings_and_in_its_words(self):
+        self.write_file("list.txt", expected.LISTS["1"][0])
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                help = self.run_windows(program, "--help")
+                self.assertEqual((help.returncode, help.stderr), (0, b""))
+                # "/?" and "-?" anywhere among the options, as "--help".
+                for arguments in (("/?",), ("-?",), ("-q", "/?", "list.txt"), ("list.txt", "-?")):
+                    done = self.run_windows(program, *arguments)
+                    self.assertEqual((done.returncode, done.stdout, done.stderr), (0, help.stdout, b""), arguments)
+                self.assertFalse(os.path.exists(self.path("list.kml")), "a list was converted with the help")
+                # After "--" it is a name, and no file can have it.
+                done = self.run_windows(program, "--", "/?")
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(b'"/?"', done.stderr)
+                # POSIX keeps its own: "-?" is no option there.
+                self.assertEqual(self.run_posix(program, "-?").returncode, 64)
+
+                # The same help as on POSIX but for the lines about the
+                # dialogue, the stops and the examples.
+                posix = self.run_posix(program, "--help").stdout.decode()
+                windows = help.stdout.decode()
+                self.assertNotIn("\r", windows)
+                posix_lines, windows_lines = posix.split("\n"), windows.split("\n")
+                start = posix_lines.index("Exit status (with several lists, the code of the first that failed):")
+                self.assertEqual(windows_lines[start + 1:start + 11], posix_lines[start + 1:start + 11])
+                self.assertEqual(windows_lines[start + 11:start + 14], [
+                    "  255  stopped by Ctrl+C or Ctrl+Break, or the window closed",
+                    "other  the system's own error number", ""])
+                self.assertEqual(windows_lines[start + 14:], [
+                    "Examples:",
+                    "  %s -f 2 survey.txt          writes survey.kml" % program,
+                    "  %s -q lists\\*.txt           every list of the folder lists" % program,
+                    "  for %%f in (lists\\*.txt) do @%s -q \"%%f\" || echo %%f failed" % program,
+                    "  type points.txt | %s -f 3 - > points.kml" % program, ""])
+                dialogue = windows_lines.index("")
+                self.assertEqual(windows_lines[dialogue + 1:dialogue + 3], [
+                    "Run without arguments (as by a double-click), %s asks for the names" % program,
+                    "and the form in its dialogue in the console window."])
+                self.assertEqual(windows_lines[:dialogue] + windows_lines[dialogue + 3:start],
+                                 posix_lines[:dialogue] + posix_lines[dialogue + 3:start])
+                for posix_word in ("SIGINT", "SIGTERM", "hang-up", "gunzip", "$f", "Makefile", "terminal"):
+                    self.assertNotIn(posix_word, windows)
+
+    def test_wildcards_in_list_names_are_expanded_sorted(self):
+        content, points = expected.LISTS["1"]
+        # Two that fail, each its own way: the order shows in the first
+        # failure's code and in the order of the error lines.
+        self.write_file("b.txt", b"1 42,5 23\r\n")
+        self.write_file("a.txt", b"1 1.8E38 0\r\n")
+        for name in ("C.txt", "d.TXT", "точка.txt", "other.csv", "sub/s2.txt", "sub/s1.txt", "sub/s10.txt"):
+            self.write_file(name, content)
+        os.mkdir(self.path("folder.txt"))  # a folder is no list
+        done = self.run_windows("dotsmith", "-q", "*.txt")
+        self.assertEqual(done.returncode, 205, done.stderr)
+        lines = done.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].startswith("a.txt:1:"), lines)
+        self.assertTrue(lines[1].startswith("b.txt:1:"), lines)
+        document = expected.DOCUMENTS["dotsmith"](points)
+        for name in ("C.kml", "d.kml", "точка.kml"):
+            self.assertEqual(self.read_file(name), document, name)
+        self.assertFalse(os.path.exists(self.path("other.kml")))
+        self.assertFalse(os.path.exists(self.path("folder.kml")))
+
+        # In a folder, with either separator, and "?": the folder as typed.
+        done = self.run_windows("tracesmith", "sub\\s?.txt", "sub/s1?.txt")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.names("sub"), ["s1.kml", "s1.txt", "s10.kml", "s10.txt", "s2.kml", "s2.txt"])
+
+        # Several matched: -o cannot take them all, as with several named.
+        done = self.run_windows("dotsmith", "-o", "one.kml", "sub\\*.txt")
+        self.assertEqual(done.returncode, 64)
+        self.assertEqual(done.stderr, self.run_posix("dotsmith", "-o", "one.kml", "a", "b").stderr)
+        # One matched: -o takes it.
+        done = self.run_windows("dotsmith", "-q", "-o", "one.kml", "sub\\s10*.txt")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read_file("one.kml"), expected.DOCUMENTS["dotsmith"](points))
+
+    def test_a_wildcard_that_matches_nothing_is_kept_as_typed(self):
+        # The error names the pattern; a name with no wildcard is never
+        # looked up, and "-" stays standard input.
+        self.write_file("list.txt", expected.LISTS["1"][0])
+        for pattern in ("*.gpx", "nofolder\\*.txt", "*\\list.txt", "fold?r\\list.txt"):
+            with self.subTest(pattern=pattern):
+                done = self.run_windows("dotsmith", "-q", pattern)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+                self.assertIn(('cannot open "%s"' % pattern).encode(), done.stderr)
+        done = subprocess.run(wine.command("dotsmith", "-q", "-"), cwd=self.workdir, env=wine.environment(),
+                              input=expected.LISTS["1"][0], capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+        self.assertEqual((done.returncode, done.stdout),
+                         (0, expected.DOCUMENTS["dotsmith"](expected.LISTS["1"][1])))
+
+
+if __name__ == "__main__":
+    unittest.main()
