@@ -1,11 +1,13 @@
 # The Windows release: a ZIP with the two programs, PROJ's data, the README
 # and the licence, made in the Windows build by `cpack -G ZIP` (tools/build-windows
 # does it).
-set(release_files ${PROJECT_SOURCE_DIR}/README.md)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  list(APPEND release_files ${PROJECT_SOURCE_DIR}/LICENSE)
-endif()
-install(FILES ${release_files} DESTINATION .)
+# The README says in a few lines how to start the programs on Windows; it
+# and the licence are text files as Windows keeps them, lines ending in
+# CR LF, named .txt so that a double-click opens them.
+configure_file(${PROJECT_SOURCE_DIR}/programs/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
+               NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 # PROJ's data in the folder proj beside the programs, where they look for
 # it (crs/proj_linked_library.cpp); a copy beside the built programs too,
 # so that they run from the build folder as from the release.

@@ -58,7 +58,7 @@ def main():
         # Each name without the release's own folder, which holds them all.
         held = sorted(name.split("/", 1)[1] for name in release.namelist() if not name.endswith("/"))
     top = sorted({name.split("/")[0] for name in held})
-    wanted = sorted(["dotsmith.exe", "tracesmith.exe", "README.md", "LICENSE", "proj"])
+    wanted = sorted(["dotsmith.exe", "tracesmith.exe", "README.txt", "LICENSE.txt", "proj"])
     if top != wanted or "proj/proj.db" not in held:
         print("the release holds %s, not %s with proj/proj.db" % (held, wanted))
         return 1
