@@ -30,8 +30,9 @@ UsersShell usersShell();
 
 // True when the program's console is its own, made for it as it started
 // and closed as it ends (a console program that Explorer started, by a
-// double-click or with files dropped on it): what it wrote there would go
-// with the window before anyone could read it. Never on POSIX.
+// double-click or with files dropped on it): no process that was there
+// before it shares the console, and what it wrote there would go with the
+// window before anyone could read it. Never on POSIX.
 bool consoleClosesWithProgram();
 
 // Shows `prompt` on that console and waits for a key pressed from now on

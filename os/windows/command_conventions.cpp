@@ -1,6 +1,7 @@
 #include "os/command_conventions.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "os/stop.h"
 #include "os/windows/wide.h"
@@ -43,11 +44,37 @@ std::vector<std::string> namesMatching(const std::string& typed) {
 
 UsersShell usersShell() { return UsersShell::WindowsConsole; }
 
+namespace {
+
+bool createdAt(HANDLE process, ULARGE_INTEGER& when) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return false;
+    when.LowPart = created.dwLowDateTime;
+    when.HighPart = created.dwHighDateTime;
+    return true;
+}
+
+}  // namespace
+
 bool consoleClosesWithProgram() {
-    // Started from a shell, the console is the shell's too; started from
-    // Explorer, it was made for this process alone.
-    DWORD processes[2];
-    return GetConsoleProcessList(processes, 2) == 1;
+    // Started from a shell, the console is the shell's too, and stays with
+    // it; started from Explorer, it was made for this process alone. A
+    // process that joined it later (one that reads the console) keeps it
+    // no longer than this one.
+    DWORD processes[64];
+    const DWORD count = GetConsoleProcessList(processes, DWORD(std::size(processes)));
+    ULARGE_INTEGER mine;
+    if (count == 0 || count > std::size(processes) || !createdAt(GetCurrentProcess(), mine)) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (processes[i] == GetCurrentProcessId()) continue;
+        const HANDLE other = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processes[i]);
+        ULARGE_INTEGER theirs;
+        const bool known = other != nullptr && createdAt(other, theirs);
+        if (other != nullptr) CloseHandle(other);
+        // One that cannot be asked is taken for the console's owner.
+        if (!known || theirs.QuadPart <= mine.QuadPart) return false;
+    }
+    return true;
 }
 
 void waitForKeyOnConsole(std::string_view prompt) {
