@@ -10,6 +10,8 @@ other converters:
   points-<n>-f2-<crlf|lf>.txt   id deg min deg min      (minutes: 4 or 5 decimals)
   points-<n>-f3-<crlf|lf>.txt   id deg min sec deg min sec (seconds: 2 or 3 decimals)
   points-<n>.csv                name,lat,lon
+  points-<n>-gnss.csv           Name,Lat,Lon,Code: a GNSS controller's export of
+                                the same points, text names and a code each
 
 and the same number of points in the Bulgarian grid (EPSG:7801, northing
 then easting in metres, to the millimetre), drawn over the country's
@@ -30,7 +32,7 @@ import sys
 
 SEED = 20261222
 # Bump when the lists' content changes, so that cached lists are remade.
-FORMAT_VERSION = 2
+FORMAT_VERSION = 3
 
 FORMS = (1, 2, 3)
 LINE_ENDS = {"crlf": "\r\n", "lf": "\n"}
@@ -115,6 +117,14 @@ GRID_NORTHING_MM = (4_572_000_000, 4_904_000_000)
 GRID_EASTING_MM = (237_000_000, 754_000_000)
 
 
+def gnss_name(count):
+    return f"points-{count}-gnss.csv"
+
+
+# The codes a field crew gives the points it measures.
+GNSS_CODES = ("TREE", "WALL", "FENCE", "POLE", "KERB", "MANHOLE", "BM")
+
+
 def grid_list_name(count):
     return f"points-{count}-bgs2005-lf.txt"
 
@@ -142,7 +152,7 @@ def make_lists(folder, counts, log=sys.stderr):
         stamp = os.path.join(folder, f"points-{count}.stamp")
         expected = f"{FORMAT_VERSION} {SEED}\n"
         names = [list_name(count, f, e) for f in FORMS for e in LINE_ENDS] + [csv_name(count)]
-        names += [grid_list_name(count), grid_csv_name(count)]
+        names += [grid_list_name(count), grid_csv_name(count), gnss_name(count)]
         if (os.path.exists(stamp) and open(stamp).read() == expected
                 and all(os.path.exists(os.path.join(folder, n)) for n in names)):
             continue
@@ -158,6 +168,11 @@ def make_lists(folder, counts, log=sys.stderr):
             f"{pid},{decimal_text(lat, ld)},{decimal_text(lon, nd)}"
             for pid, lat, ld, lon, nd in points]
         write_atomically(os.path.join(folder, csv_name(count)), "\n".join(csv_lines) + "\n")
+        codes = random.Random(f"{SEED}-{count}-codes")
+        write_atomically(os.path.join(folder, gnss_name(count)),
+                         "Name,Lat,Lon,Code\r\n" + "".join(
+                             f"P{pid},{decimal_text(lat, ld)},{decimal_text(lon, nd)},{codes.choice(GNSS_CODES)}\r\n"
+                             for pid, lat, ld, lon, nd in points))
         grid = make_grid_points(count, random.Random(f"{SEED}-{count}-grid"))
         write_atomically(os.path.join(folder, grid_list_name(count)),
                          "".join(f"{pid} {decimal_text(n, 3)} {decimal_text(e, 3)}\n" for pid, n, e in grid))

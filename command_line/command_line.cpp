@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,10 +46,13 @@ std::vector<OptionChoice> formChoices() {
 // The formats as the table of formats lists them: -t's name and the
 // extensions that choose each without -t.
 std::vector<OptionChoice> formatChoices() {
+    std::size_t titleWidth = 0;
+    for (const documents::FormatFacts& facts : documents::formats()) titleWidth = std::max(titleWidth, facts.title.size());
     std::vector<OptionChoice> choices;
     for (const documents::FormatFacts& facts : documents::formats()) {
+        // "GeoJSON  .geojson .json": the titles in a column of their own.
         std::string meaning(facts.title);
-        meaning.resize(std::max<std::size_t>(meaning.size() + 2, 9), ' ');
+        meaning.resize(titleWidth + 2, ' ');
         for (const std::string_view extension : facts.extensions)
             if (!extension.empty()) meaning += std::string(extension) + " ";
         meaning.pop_back();
@@ -129,8 +134,59 @@ Outcome applyWidth(ConversionRequest& request, std::string_view value) {
     return UsageError{UsageError::Problem::BadWidth, std::string(value)};
 }
 
+// The readers of lists, as --from names them.
+std::vector<OptionChoice> readerChoices() {
+    return {{"plain", tr("the list above"), true}, {"csv", tr("delimited text"), false}};
+}
+
+std::vector<OptionChoice> separatorChoices() {
+    return {{",", tr("a comma"), false}, {";", tr("a semicolon"), false}, {"tab", tr("a tab"), false},
+            {"space", tr("runs of blanks"), false}};
+}
+
+Outcome applyFrom(ConversionRequest& request, std::string_view value) {
+    if (value == "csv" || value == "plain") {
+        request.delimited = value == "csv";
+        return std::nullopt;
+    }
+    return UsageError{UsageError::Problem::BadFrom, std::string(value)};
+}
+
+Outcome applySeparator(ConversionRequest& request, std::string_view value) {
+    static constexpr std::pair<std::string_view, source::Separator> kNames[] = {
+        {",", source::Separator::Comma}, {";", source::Separator::Semicolon},
+        {"tab", source::Separator::Tab}, {"space", source::Separator::Blanks}};
+    for (const auto& [name, separator] : kNames)
+        if (name == value) {
+            request.separator = separator;
+            return std::nullopt;
+        }
+    return UsageError{UsageError::Problem::BadSeparator, std::string(value)};
+}
+
+// Roles separated by commas, which must name the two coordinates of a
+// system: latitude and longitude, or north and east.
+Outcome applyColumns(ConversionRequest& request, std::string_view value) {
+    using source::ColumnRole;
+    std::vector<ColumnRole> roles;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = value.find(',', at);
+        const auto role =
+            source::roleOfColumnsEntry(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (!role) return UsageError{UsageError::Problem::BadColumns, std::string(value)};
+        roles.push_back(*role);
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
+    const auto has = [&](ColumnRole role) { return std::find(roles.begin(), roles.end(), role) != roles.end(); };
+    if (!(has(ColumnRole::Latitude) && has(ColumnRole::Longitude)) && !(has(ColumnRole::North) && has(ColumnRole::East)))
+        return UsageError{UsageError::Problem::BadColumns, std::string(value)};
+    request.columns = std::move(roles);
+    return std::nullopt;
+}
+
 // In the order the help lists them.
-const std::array<OptionDeclaration, 12> kOptions = {{
+const std::array<OptionDeclaration, 17> kOptions = {{
     {'f', "form", trLater("N"), trLater("the angle form of the lists, as the dialogue's keys:"), nullptr, formChoices,
      trLater("1 is decimal degrees, 2 degrees and decimal\n"
              "minutes, 3 degrees, minutes and decimal seconds"),
@@ -190,6 +246,33 @@ const std::array<OptionDeclaration, 12> kOptions = {{
      trLater("a line's width, for tracesmith; the points have\n"
              "none, so here it is only a warning"),
      trLater("the line's width in pixels, 1 to 100"), nullptr, nullptr, applyWidth},
+    {'i', "from", trLater("KIND"),
+     trLater("how the lists are read; without it a list named\n"
+             ".csv or .tsv, in either case, is delimited text:"),
+     nullptr, readerChoices, nullptr, applyFrom},
+    {'\0', "separator", trLater("SEP"),
+     trLater("the cells' separator in delimited text (without it,\n"
+             "the one that splits the first rows alike):"),
+     nullptr, separatorChoices, nullptr, applySeparator},
+    {'\0', "columns", trLater("ROLES"),
+     trLater("the columns' roles in order, separated by commas,\n"
+             "over a header or without one: name, lat, lon,\n"
+             "north, east, h, code, desc, or - to skip one"),
+     nullptr, nullptr, nullptr, applyColumns},
+    {'\0', "decimal-comma", nullptr, trLater("a comma is the decimal point in every number cell"), nullptr, nullptr,
+     nullptr,
+     [](ConversionRequest& request, std::string_view) -> Outcome {
+         request.decimalComma = true;
+         return std::nullopt;
+     }},
+    {'\0', "color-by", trLater("COLUMN"),
+     trLater("a colour of a fixed palette for each value of a\n"
+             "delimited list's column, in the order they come"),
+     trLater("ignored: the line has one colour"), nullptr, nullptr,
+     [](ConversionRequest& request, std::string_view value) -> Outcome {
+         request.colourBy = std::string(value);
+         return std::nullopt;
+     }},
     {'h', "help", nullptr, trLater("show this help and end"), nullptr, nullptr, nullptr,
      [](ConversionRequest&, std::string_view) -> Outcome { return HelpRequest{}; }},
     {'\0', "version", nullptr, trLater("show the version and end"), nullptr, nullptr, nullptr,
@@ -305,6 +388,16 @@ Command parseCommandLine(std::span<const char* const> arguments) {
 
 DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName) {
     return request.format ? *request.format : documents::formatOfName(documentName).format;
+}
+
+bool readsDelimited(const ConversionRequest& request, std::string_view listName) {
+    if (request.delimited) return *request.delimited;
+    if (listName == kStandardStream) return false;
+    const std::size_t dot = listName.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(listName.substr(dot));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".csv" || extension == ".tsv";
 }
 
 std::string documentNameFor(std::string_view listName, DocumentFormat format) {

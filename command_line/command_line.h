@@ -16,6 +16,7 @@
 
 #include "documents/document_settings.h"
 #include "source/angle_form.h"
+#include "source/delimited_reader.h"
 
 namespace command_line {
 
@@ -37,6 +38,13 @@ struct ConversionRequest {
     std::optional<std::string> crs;
     bool heights = false;               // -z: a height after each record's coordinates
     bool swapAxes = false;              // --swap-axes: the two values in the other order
+    // --from: true for delimited text, false for the plain list; else a
+    // list named .csv or .tsv (in any case) is delimited text.
+    std::optional<bool> delimited;
+    std::optional<source::Separator> separator;  // --separator: else found from the first lines
+    std::vector<source::ColumnRole> columns;     // --columns: empty, not given
+    bool decimalComma = false;                   // --decimal-comma
+    std::optional<std::string> colourBy;         // --color-by: the column whose values pick the colours
     std::vector<std::string> lists;
 };
 
@@ -57,6 +65,9 @@ struct UsageError {
         BadFormat,           // subject: the value given to -t
         BadColour,           // subject: the value given to --color
         BadWidth,            // subject: the value given to --width
+        BadFrom,             // subject: the value given to --from
+        BadSeparator,        // subject: the value given to --separator
+        BadColumns,          // subject: the value given to --columns
         BadName,             // --name's bytes are no text of the locale, or hold a control character
         KmzMissing,          // a KMZ document, and this build has no zip library
         OutputForSeveral,    // -o with more than one list
@@ -128,5 +139,10 @@ std::string documentFor(const ConversionRequest& request, std::string_view listN
 // The format of `request`'s document named `documentName`: -t's, else the
 // name's extension decides (documents::formatOfName).
 documents::DocumentFormat formatFor(const ConversionRequest& request, std::string_view documentName);
+
+// Whether `listName` is read as delimited text under `request`: --from's
+// choice, else its extension, .csv or .tsv in letters of either case.
+// Standard input is a plain list unless --from says otherwise.
+bool readsDelimited(const ConversionRequest& request, std::string_view listName);
 
 }  // namespace command_line

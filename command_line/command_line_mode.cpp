@@ -61,14 +61,20 @@ class CommandLineObserver final : public run::ConversionObserver {
 public:
     CommandLineObserver(const run::ListRules& rules, ProgressLine& progress, ListWarnings& warnings)
         : rules_(rules), progress_(progress), warnings_(warnings) {}
+    // The plain list's first lines may be in another form than asked: the
+    // advice never names a form the list's system refuses.
     void started(source::SourceReader& list) override {
         list_ = &list;
-        warnings_.firstLines(list.firstLines(), rules_.form, rules_.heights);
+        warnings_.firstLines(list.firstLines(), rules_.form, rules_.heights,
+                             rules_.system == nullptr || rules_.system->kind() == crs::SystemKind::Geographic);
     }
+    // A delimited list's columns are its header's or the plain order: no
+    // form to mistake.
+    void startedRows(source::DelimitedReader& list) override { rows_ = &list; }
     void converted(std::int32_t, const numbers::SourceRecord& record, std::uint64_t line) override {
         ++records_;
         warnings_.recordRead(record, line);
-        progress_.recordDone(records_, list_->bytesTaken());
+        progress_.recordDone(records_, bytesTaken());
         stopIfAsked();
     }
     void notTransformed(const numbers::SourceRecord&, const std::string& reason) override { reason_ = reason; }
@@ -77,7 +83,9 @@ public:
     }
     std::uint64_t records() const { return records_; }
     // Nothing is taken before the first record.
-    std::uint64_t bytesTaken() const { return list_ != nullptr ? list_->bytesTaken() : 0; }
+    std::uint64_t bytesTaken() const {
+        return list_ != nullptr ? list_->bytesTaken() : rows_ != nullptr ? rows_->bytesTaken() : 0;
+    }
     // The library's reason for the point that could not be transformed.
     const std::string& whyNotTransformed() const { return reason_; }
 
@@ -86,6 +94,7 @@ private:
     ProgressLine& progress_;
     ListWarnings& warnings_;
     const source::SourceReader* list_ = nullptr;
+    const source::DelimitedReader* rows_ = nullptr;
     std::uint64_t records_ = 0;  // not the dialogue's 32-bit count: it wraps
     std::string reason_;
 };
@@ -115,7 +124,9 @@ private:
 // opened, handed to the road.
 class PlannedChoices final : public run::ModeChoices {
 public:
-    PlannedChoices(const PlannedList& planned, const run::ListRules& rules) : planned_(planned), rules_(rules) {}
+    PlannedChoices(const PlannedList& planned, const run::ListRules& rules,
+                   std::optional<source::DelimitedRules> delimited)
+        : planned_(planned), rules_(rules), delimited_(std::move(delimited)) {}
 
     run::ListSource listSource() override {
         const std::string& name = planned_.list;
@@ -124,7 +135,10 @@ public:
         // A descriptor the program was not given is not there, whatever the
         // program itself opened under its number since.
         if (planned_.listMissing) return run::ListSource::nowhere(name);
-        return planned_.listIsStandardInput ? run::ListSource::standardInput() : run::ListSource::file(name);
+        run::ListSource source =
+            planned_.listIsStandardInput ? run::ListSource::standardInput() : run::ListSource::file(name);
+        source.delimited = delimited_;
+        return source;
     }
     run::DocumentDestination documentDestination() override {
         const std::string& name = planned_.document;
@@ -135,13 +149,17 @@ public:
     }
     run::ListRules listRules() override { return rules_; }
     void failedInList(const source::TokenPlace& place) override { place_ = place; }
+    void failedInHeader(const std::string& cells) override { headerCells_ = cells; }
+    const std::string& headerCells() const { return headerCells_; }
 
     const std::optional<source::TokenPlace>& failurePlace() const { return place_; }
 
 private:
     const PlannedList& planned_;
     const run::ListRules& rules_;
+    std::optional<source::DelimitedRules> delimited_;
     std::optional<source::TokenPlace> place_;
+    std::string headerCells_;
 };
 
 struct Batch {
@@ -151,7 +169,36 @@ struct Batch {
     const run::ListRules& rules;
     const run::Program& program;
     bool progressShown;
+    // The system named, even when it is the documents' own and rules.system
+    // is null: a delimited list's named columns follow its axes.
+    const crs::ReferenceSystem* system = nullptr;
 };
+
+// How a delimited list is read: the options, and the system's axes.
+source::DelimitedRules delimitedRules(const Batch& batch) {
+    source::DelimitedRules rules;
+    rules.separator = batch.request.separator;
+    rules.columns = batch.request.columns;
+    rules.decimalComma = batch.request.decimalComma;
+    rules.heights = batch.request.heights;
+    rules.angles = batch.system == nullptr || batch.system->kind() == crs::SystemKind::Geographic;
+    rules.northFirst = batch.system == nullptr || batch.system->firstAxisIsNorth();
+    rules.swapAxes = batch.request.swapAxes;
+    rules.decoder = listTextFromLocale;
+    return rules;
+}
+
+// A plain list that fails at its first record on a name that is no id (a
+// header's, a point's), or on numbers with a comma or a semicolon among
+// them (a spreadsheet's cells, a decimal comma): delimited text, surely.
+bool looksDelimited(const errors::RunError& error, const source::TokenPlace& place) {
+    if (error.site == FailSite::SourceInteger) return true;
+    if (error.site != FailSite::SourceReal) return false;
+    const std::string_view token = place.bytes();
+    if (source::roleNamed(token) != source::ColumnRole::Other) return true;
+    return token.find_first_of(",;") != std::string_view::npos &&
+           token.find_first_not_of("0123456789+-.,;eE") == std::string_view::npos;
+}
 
 // Converts one list into its document; returns 0 or the failure's code after
 // the error line. A stop goes on up as errors::Stopped.
@@ -163,9 +210,11 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
     if (batch.rules.system) warnings.transformedFrom(*batch.rules.system);
     CommandLineObserver observer(batch.rules, progress, warnings);
     CommandLineWaiting waiting(progress, observer);
-    PlannedChoices choices(planned, batch.rules);
+    const bool delimited = readsDelimited(batch.request, listName);
+    PlannedChoices choices(planned, batch.rules,
+                           delimited ? std::optional<source::DelimitedRules>(delimitedRules(batch)) : std::nullopt);
     const run::RunSettings settings{formatFor(batch.request, documentName), batch.settings,
-                                    run::RunSettings::Writing::Staged, &waiting};
+                                    run::RunSettings::Writing::Staged, &waiting, batch.request.colourBy};
     try {
         stopIfAsked();
         run::convertOneList(batch.program, settings, choices, observer);
@@ -174,6 +223,9 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
     } catch (const errors::RunError& error) {
         progress.clear();
         FailureDetail detail{listName, documentName, choices.failurePlace()};
+        if (error.site == FailSite::SourceHeader) detail.header = choices.headerCells();
+        if (error.site == FailSite::SourceColourColumn) detail.colourBy = *batch.request.colourBy;
+        detail.tryDelimited = !delimited && detail.place && observer.records() == 0 && looksDelimited(error, *detail.place);
         if (error.site == FailSite::SourceTransform && batch.rules.system) {
             detail.system = batch.rules.system->name();
             detail.why = observer.whyNotTransformed();
@@ -188,7 +240,7 @@ int convertOne(const Batch& batch, const PlannedList& planned) {
 // Help and version go to standard output; a failure to write them is the
 // system's error number, as for a document.
 int writeStandardOutput(const run::Program& program, const std::string& text) {
-    const int error = os::writeAll(os::kStandardOutput, text.data(), text.size());
+    const int error = os::writeUserText(os::kStandardOutput, text);
     if (error == 0) return errors::kExitSuccess;
     const errors::RunError failure{errors::systemErrorCode(error, nullptr), FailSite::ResultWrite, error};
     os::writeStandardError(errorLine(program.name, failure, FailureDetail{{}, kStandardStream, std::nullopt}) + "\n");
@@ -289,7 +341,8 @@ int runCommand(int argc, char** argv, const run::Program& program) {
     // start, the write fails with EPIPE and is reported.
     os::ignoreFileSizeSignal();
     os::catchEndingStops();
-    return convertAll(Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted()});
+    return convertAll(
+        Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted(), system.get()});
 }
 
 }  // namespace

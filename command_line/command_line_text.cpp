@@ -59,6 +59,14 @@ std::string whatIsWrong(const UsageError& error) {
     case UsageError::Problem::BadWidth:
         return formatted(tr("invalid width '%s' for --width: give a whole number of pixels from 1 to 100"),
                          subject.c_str());
+    case UsageError::Problem::BadFrom:
+        return formatted(tr("invalid list kind '%s' for --from: the kinds are plain and csv"), subject.c_str());
+    case UsageError::Problem::BadSeparator:
+        return formatted(tr("invalid separator '%s': give , or ; or tab or space"), subject.c_str());
+    case UsageError::Problem::BadColumns:
+        return formatted(tr("invalid columns '%s': give roles separated by commas, among them lat and lon or "
+                            "north and east; the roles are %s"),
+                         subject.c_str(), std::string(source::columnsEntries()).c_str());
     case UsageError::Problem::BadName:
         return tr("--name holds bytes that are no text in the locale's character set, or a control character");
     case UsageError::Problem::KmzMissing:
@@ -183,6 +191,10 @@ std::string unusedStyleWarnings(const run::Program& program, const ConversionReq
         warnings += formatted(tr("%s: %s has no styles: --width is ignored\n"), name.c_str(), title.c_str());
     else if (request.width != 0 && program.draws != run::Program::Draws::LineThroughRecords)
         warnings += formatted(tr("%s: the points have no line: --width is ignored\n"), name.c_str());
+    if (request.colourBy && !facts.colours)
+        warnings += formatted(tr("%s: %s has no styles: --color-by is ignored\n"), name.c_str(), title.c_str());
+    else if (request.colourBy && program.draws == run::Program::Draws::LineThroughRecords)
+        warnings += formatted(tr("%s: the line has one colour: --color-by is ignored\n"), name.c_str());
     return warnings;
 }
 
@@ -244,7 +256,8 @@ std::string helpText(const run::Program& program) {
               "   64  the arguments cannot be used\n"
               "  101  the disk is full, or the file size limit is reached\n"
               "  106  a token is not a valid number, or the list ends inside a record\n"
-              "  205  a number is too large (1.7E38 and beyond)\n"
+              "       (with -z, or a record's line ends before its height)\n"
+              "  205  a number is too large (1.7E38 and beyond; a height of -z, 1E18)\n"
               "  207  a point cannot be transformed to WGS 84\n") +
            stopped +
            tr("other  the system's own error number\n"

@@ -6,6 +6,7 @@
 #include "command_line/messages.h"
 #include "os/system_errors.h"
 #include "run/list_place.h"
+#include "source/delimited_reader.h"
 
 namespace command_line {
 namespace {
@@ -51,6 +52,19 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
                              std::string(detail.system).c_str(), std::string(detail.why).c_str());
         return formatted(tr("the point cannot be transformed from %s to WGS 84: %s"),
                          std::string(detail.system).c_str(), std::string(detail.why).c_str());
+    case FailSite::SourceCells: return tr("the row has too few cells for its columns");
+    case FailSite::SourceQuote: return formatted(tr("the quoted cell \"%s\" is not closed"), token.c_str());
+    case FailSite::SourceHeader:
+        return formatted(tr("the header names no coordinate columns: it names %s; --columns takes %s"),
+                         run::escapedName(detail.header).c_str(), std::string(source::columnsEntries()).c_str());
+    case FailSite::SourceAngle:
+        return formatted(tr("\"%s\" is not an angle of its column: a letter of the other axis, a sign with S or W, "
+                            "or minutes or seconds of 60 or more"),
+                         token.c_str());
+    case FailSite::SourceColourColumn:
+        return formatted(tr("the list has no column \"%s\" for --color-by"), run::escapedName(detail.colourBy).c_str());
+    case FailSite::SourceText:
+        return formatted(tr("\"%s\" is no text of the locale's character set that a document can hold"), token.c_str());
     case FailSite::ResultCreate: return formatted(tr("cannot create %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultWrite: return formatted(tr("cannot write %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultClose: return formatted(tr("cannot close %s: %s"), document.c_str(), system.c_str());
@@ -111,6 +125,7 @@ std::string errorLine(std::string_view program, const errors::RunError& error, c
     line += program;
     line += ": ";
     line += whatWentWrong(error, detail);
+    if (detail.tryDelimited) line += tr("; if the list is delimited text, try --from=csv");
     const auto site = static_cast<std::uint32_t>(error.site);
     line += formatted(tr(" (runtime error %d at %04X:%04X)"), error.code, unsigned(site >> 16),
                       unsigned(site & 0xFFFF));

@@ -34,6 +34,14 @@ struct FailureDetail {
     // library's reason (for a result too large to hold, 205, the value).
     std::string_view system = {};
     std::string_view why = {};
+    // For a delimited list's header that names no coordinate columns: its
+    // cells, quoted ("\"Point\", \"Code\"").
+    std::string_view header = {};
+    // A plain list that failed at its first record as delimited text would:
+    // the line says what to try.
+    bool tryDelimited = false;
+    // The column --color-by names, which the list does not have.
+    std::string_view colourBy = {};
 };
 
 // The token as it may be shown on a terminal: printable ASCII as it is, a

@@ -130,7 +130,8 @@ int formNumber(source::AngleForm form) {
 
 }  // namespace
 
-void ListWarnings::firstLines(const source::SourceReader::FirstLines& lines, source::AngleForm form, bool heights) {
+void ListWarnings::firstLines(const source::SourceReader::FirstLines& lines, source::AngleForm form, bool heights,
+                              bool otherForms) {
     if (!shown_ || lines.lines == 0) return;
     const int count = lines.tokens[0];
     for (int i = 1; i < lines.lines; ++i)
@@ -139,7 +140,7 @@ void ListWarnings::firstLines(const source::SourceReader::FirstLines& lines, sou
     // The counts of the forms with and without heights are 3 to 8, each
     // another form's: the one that fits is never in doubt.
     for (const bool withHeights : {heights, !heights}) {
-        for (int other = 1; other <= 3; ++other) {
+        for (int other = 1; other <= (otherForms ? 3 : 1); ++other) {
             if (numbersPerRecord(other, withHeights) != count) continue;
             const std::string place = run::placeText(placeName(listName_), lines.firstLine, 0);
             if (withHeights == heights) {

@@ -36,7 +36,10 @@ public:
     // against those the form (and the heights) read. When they all hold
     // the same other count, and it is what another form writes, that is
     // said once.
-    void firstLines(const source::SourceReader::FirstLines& lines, source::AngleForm form, bool heights);
+    // `otherForms`: whether forms 2 and 3 may be advised (the list's
+    // values are angles).
+    void firstLines(const source::SourceReader::FirstLines& lines, source::AngleForm form, bool heights,
+                    bool otherForms = true);
 
     // After each record, with the line it began on. The comparisons are the
     // whole cost for a record in range.

@@ -15,4 +15,9 @@ namespace command_line {
 // surrogate, a noncharacter, or no strict UTF-8.
 std::optional<std::string> utf8FromLocale(std::string_view bytes);
 
+// A delimited list's cell in the locale's character set, appended to `out`
+// as UTF-8 that a document can hold (source::TextDecoder): false when it is
+// no text of that set, or no document text (text/document_text.h).
+bool listTextFromLocale(std::string_view bytes, std::string& out);
+
 }  // namespace command_line

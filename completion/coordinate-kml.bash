@@ -4,8 +4,8 @@
 # and a group such as -qf; the formats after -t and --to=), as the program's
 # own --help lists them, so an option or a value added to the program is
 # completed without a change here; file names after -o; and for the lists
-# the *.txt files and the folders first, every file only when none of those
-# fits.
+# the *.txt, *.csv and *.tsv files and the folders first, every file only
+# when none of those fits.
 # Installed under both names in share/bash-completion/completions, where
 # bash-completion looks for a command's completion the first time it is
 # needed; it also works sourced on its own, in either shell:
@@ -32,6 +32,11 @@ t --to FORMAT kml kmz geojson gpx
 - --name TEXT
 - --color RRGGBB
 - --width N
+i --from KIND plain csv
+- --separator SEP , ; tab space
+- --columns ROLES
+- --decimal-comma
+- --color-by COLUMN
 h --help
 - --version'
 
@@ -98,7 +103,8 @@ _coordinate_kml_options()
 }
 
 # Adds "PREFIX" + each file or folder whose name begins with WORD to
-# COMPREPLY. KIND: "lists" for the *.txt files and the folders (every file
+# COMPREPLY. KIND: "lists" for the *.txt, *.csv and *.tsv files and the
+# folders (every file
 # when none fits), "files" for every file. Globbing here rather than compgen
 # keeps both shells alike.
 _coordinate_kml_files()
@@ -119,7 +125,7 @@ _coordinate_kml_files()
             continue
         fi
         case $entry in
-        *.[tT][xX][tT]) wanted+=("$prefix$shown") ;;
+        *.[tT][xX][tT] | *.[cC][sS][vV] | *.[tT][sS][vV]) wanted+=("$prefix$shown") ;;
         *) others+=("$prefix$shown") ;;
         esac
     done

@@ -9,6 +9,7 @@
 // library loaded when a system is first named, or the library linked in.
 
 #include <cmath>
+#include <string_view>
 
 #include "crs/proj_functions.h"
 #include "crs/reference_system.h"
@@ -204,6 +205,7 @@ public:
     SystemKind kind() const override { return kind_; }
     const AreaOfUse& areaOfUse() const override { return area_; }
     bool isDocumentSystem() const override { return documentSystem_; }
+    bool firstAxisIsNorth() const override { return northFirst_; }
     Transformation& transformation() override { return own_; }
     std::unique_ptr<Transformation> newTransformation() override {
         return std::make_unique<ProjTransformation>(own_.operation());
@@ -226,6 +228,7 @@ private:
     SystemKind kind_ = SystemKind::Other;
     AreaOfUse area_;
     bool documentSystem_ = false;
+    bool northFirst_ = true;
 };
 
 std::string ProjReferenceSystem::operationNotSystem(PJ* named) {
@@ -331,11 +334,15 @@ bool ProjReferenceSystem::open(std::string& reason) {
     }
     Handle axes(api->proj_crs_get_coordinate_system(context(), base.object));
     double unitFactor = 0;
-    if (!axes || !api->proj_cs_get_axis_info(context(), axes.object, 0, nullptr, nullptr, nullptr, &unitFactor,
+    const char* direction = nullptr;
+    if (!axes || !api->proj_cs_get_axis_info(context(), axes.object, 0, nullptr, nullptr, &direction, &unitFactor,
                                              nullptr, nullptr, nullptr)) {
         reason = failure("its axes are not known");
         return false;
     }
+    // PROJ spells the directions in small letters: "north", "east".
+    const std::string_view first = direction ? direction : "";
+    northFirst_ = first.starts_with("north") || first.starts_with("south");
     const bool geographic = api->proj_get_type(base.object) != PJ_TYPE_PROJECTED_CRS;
     kind_ = geographic && std::fabs(unitFactor - kDegreeInRadians) < 1e-15 ? SystemKind::Geographic
                                                                             : SystemKind::Other;

@@ -95,6 +95,9 @@ public:
     // order: the points are then the coordinates already, and the run reads
     // them as the default list, without the library.
     virtual bool isDocumentSystem() const = 0;
+    // Whether the system's first value is the latitude or the northing (a
+    // delimited list's named columns are put in the system's order).
+    virtual bool firstAxisIsNorth() const = 0;
 };
 
 // Why a system named cannot be used.

@@ -31,6 +31,10 @@ public:
     // Cuts the destination back to where its first byte went: a container
     // that cannot be completed is then absent. Only when rewritable().
     virtual void takeBack() {}
+    // While `ready`, a signal that ends the program (which no unwinding
+    // survives) takes the destination back as takeBack would, before it
+    // ends it. Only when rewritable().
+    virtual void takeBackOnEnding(bool ready) { (void)ready; }
 };
 
 }  // namespace documents

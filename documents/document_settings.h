@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace documents {
 
@@ -19,11 +20,24 @@ struct Colour {
     bool alphaGiven = false;
 };
 
+// The columns a delimited list carries besides its coordinates, for the
+// documents of its records (numbers/record_texts.h): their names in UTF-8,
+// which of them is the description and which the code, and the one whose
+// values pick each point's colour.
+struct CarriedColumns {
+    bool rows = false;  // the records come with texts: a name and these columns
+    std::vector<std::string> names;
+    int description = -1;  // an index into names, or -1
+    int code = -1;
+    int colourBy = -1;
+};
+
 struct DocumentSettings {
     std::string name;              // UTF-8 without control characters; empty: none
     std::optional<Colour> colour;  // the icon's (points) or the line's
     int width = 0;                 // the line's width in pixels; 0: none
     bool heights = false;          // each record's height goes into the document
+    CarriedColumns columns;        // a delimited list's: its records' texts go in too
 };
 
 // The document's formats, described in formats.h. KMZ is the KML document

@@ -8,7 +8,9 @@
 #include "documents/document_settings.h"
 #include "documents/text_output.h"
 #include "numbers/number_text.h"
+#include "numbers/record_texts.h"
 #include "numbers/source_record.h"
+#include "documents/row_texts.h"
 
 namespace documents {
 
@@ -46,6 +48,13 @@ public:
     virtual ~DocumentWriter() = default;
     virtual void writeHeader(TextOutput& result) const = 0;
     virtual void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const = 0;
+    // A record of a delimited list, with its texts: its name and the other
+    // columns, where the format has room for them (a line's vertices have
+    // none in KML and GeoJSON, and are written as writeRecord writes them).
+    virtual void writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                          const numbers::RecordTexts&) const {
+        writeRecord(result, record);
+    }
     virtual void writeFooter(TextOutput& result) const = 0;
 };
 
@@ -57,6 +66,8 @@ public:
     explicit PlacemarkDocument(const DocumentSettings& settings);
     void writeHeader(TextOutput& result) const override;
     void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                  const numbers::RecordTexts& texts) const override;
     void writeFooter(TextOutput& result) const override;
 
 private:
@@ -64,6 +75,7 @@ private:
     bool styled_ = false;  // every placemark names the shared style
     bool heights_ = false;
     bool plain_ = true;    // neither: the placemark as it always was
+    RowTexts rows_;        // a delimited list's columns
 };
 
 // One placemark whose line string has a vertex per record.
@@ -88,13 +100,17 @@ public:
     explicit GeoJsonPointsDocument(const DocumentSettings& settings);
     void writeHeader(TextOutput& result) const override;
     void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                  const numbers::RecordTexts& texts) const override;
     void writeFooter(TextOutput& result) const override;
 
 private:
+    void startFeature(TextOutput& result) const;
     std::string head_;
     std::string style_;  // the properties after the name, with their comma
     bool heights_ = false;
     mutable bool first_ = true;  // no comma before the first feature
+    RowTexts rows_;
 };
 
 // GeoJSON: a FeatureCollection of one LineString feature through the records.
@@ -117,24 +133,31 @@ public:
     explicit GpxPointsDocument(const DocumentSettings& settings);
     void writeHeader(TextOutput& result) const override;
     void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                  const numbers::RecordTexts& texts) const override;
     void writeFooter(TextOutput& result) const override;
 
 private:
     std::string head_;
     bool heights_ = false;
+    RowTexts rows_;
 };
 
-// GPX 1.1: one track of one segment, a track point per record.
+// GPX 1.1: one track of one segment, a track point per record; a
+// delimited list's names and columns go with each track point.
 class GpxTrackDocument final : public DocumentWriter {
 public:
     explicit GpxTrackDocument(const DocumentSettings& settings);
     void writeHeader(TextOutput& result) const override;
     void writeRecord(TextOutput& result, const numbers::SourceRecord& record) const override;
+    void writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                  const numbers::RecordTexts& texts) const override;
     void writeFooter(TextOutput& result) const override;
 
 private:
     std::string head_;
     bool heights_ = false;
+    RowTexts rows_;
 };
 
 // The writer of `shape` in `format`, as the table of formats names it

@@ -42,12 +42,13 @@ char* putPosition(char* p, const numbers::SourceRecord& record, bool heights) {
 // The icon's colour as the simplestyle convention's "marker-color"; it has
 // no opacity for a marker, so an alpha given is not written.
 GeoJsonPointsDocument::GeoJsonPointsDocument(const DocumentSettings& settings)
-    : head_(collectionHead(settings)), heights_(settings.heights) {
+    : head_(collectionHead(settings)), heights_(settings.heights), rows_(settings.columns) {
     if (settings.colour) style_ = ",\"marker-color\":\"" + webColour(*settings.colour) + "\"";
 }
 
 void GeoJsonPointsDocument::writeHeader(TextOutput& result) const {
     first_ = true;
+    rows_.restart();
     result.write(head_);
 }
 
@@ -65,6 +66,40 @@ void GeoJsonPointsDocument::writeRecord(TextOutput& result, const numbers::Sourc
     *p++ = '"';
     if (!style_.empty()) p = appendText(p, style_);
     p = appendLiteral(p, R"(},"geometry":{"type":"Point","coordinates":[)");
+    p = putPosition(p, record, heights_);
+    p = appendLiteral(p, "]}}");
+    result.commit(p);
+}
+
+// The name and every column as the feature's properties, the colour of
+// the point's value as its "marker-color".
+void GeoJsonPointsDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                                     const numbers::RecordTexts& texts) const {
+    result.write(first_ ? R"({"type":"Feature","properties":{)" : ",\r\n" R"({"type":"Feature","properties":{)");
+    first_ = false;
+    bool comma = false;
+    if (!texts.name.empty()) {
+        result.write(R"("name":")");
+        writeJsonText(result, texts.name);
+        result.write("\"");
+        comma = true;
+    }
+    for (std::size_t i = 0; i < texts.cellCount; ++i) {
+        result.write(comma ? ",\"" : "\"");
+        result.write(rows_.jsonName(i));
+        result.write("\":\"");
+        writeJsonText(result, texts.cells[i]);
+        result.write("\"");
+        comma = true;
+    }
+    if (const int colour = rows_.colourOf(texts); colour >= 0) {
+        result.write(comma ? ",\"marker-color\":\"" : "\"marker-color\":\"");
+        result.write(webColour(paletteColour(colour)));
+        result.write("\"");
+    } else if (!style_.empty()) {
+        result.write(comma ? std::string_view(style_) : std::string_view(style_).substr(1));
+    }
+    char* p = appendLiteral(result.reserve(recordRoom(64)), R"(},"geometry":{"type":"Point","coordinates":[)");
     p = putPosition(p, record, heights_);
     p = appendLiteral(p, "]}}");
     result.commit(p);

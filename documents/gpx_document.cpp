@@ -41,10 +41,39 @@ char* putElevation(char* p, const numbers::SourceRecord& record) {
     return appendLiteral(p, "</ele>");
 }
 
+// After the elevation: the name, then the columns that are neither the
+// description nor the code as the comment ("Name=value; Name=value"), the
+// description, the code as the type: the order of the schema's wptType.
+void putRowTexts(TextOutput& result, const numbers::RecordTexts& texts, const RowTexts& rows) {
+    if (!texts.name.empty()) {
+        result.write("<name>");
+        writeXmlText(result, texts.name);
+        result.write("</name>");
+    }
+    bool comment = false;
+    for (std::size_t i = 0; i < texts.cellCount; ++i) {
+        if (int(i) == rows.description() || int(i) == rows.code() || texts.cells[i].empty()) continue;
+        result.write(comment ? "; " : "<cmt>");
+        result.write(rows.xmlName(i));
+        result.write("=");
+        writeXmlText(result, texts.cells[i]);
+        comment = true;
+    }
+    if (comment) result.write("</cmt>");
+    const auto element = [&](int column, std::string_view open, std::string_view close) {
+        if (column < 0 || std::size_t(column) >= texts.cellCount || texts.cells[column].empty()) return;
+        result.write(open);
+        writeXmlText(result, texts.cells[column]);
+        result.write(close);
+    };
+    element(rows.description(), "<desc>", "</desc>");
+    element(rows.code(), "<type>", "</type>");
+}
+
 }  // namespace
 
 GpxPointsDocument::GpxPointsDocument(const DocumentSettings& settings)
-    : head_(gpxHead("dotsmith", settings)), heights_(settings.heights) {}
+    : head_(gpxHead("dotsmith", settings)), heights_(settings.heights), rows_(settings.columns) {}
 
 void GpxPointsDocument::writeHeader(TextOutput& result) const { result.write(head_); }
 
@@ -61,13 +90,25 @@ void GpxPointsDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     result.commit(p);
 }
 
+void GpxPointsDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                                 const numbers::RecordTexts& texts) const {
+    char* p = result.reserve(recordRoom(64));
+    p = appendLiteral(p, "<wpt");
+    p = putLatLon(p, record);
+    *p++ = '>';
+    if (heights_) p = putElevation(p, record);
+    result.commit(p);
+    putRowTexts(result, texts, rows_);
+    result.write("</wpt>\r\n");
+}
+
 void GpxPointsDocument::writeFooter(TextOutput& result) const {
     result.write("</gpx>");
     result.lineEnd();
 }
 
 GpxTrackDocument::GpxTrackDocument(const DocumentSettings& settings)
-    : head_(gpxHead("tracesmith", settings)), heights_(settings.heights) {
+    : head_(gpxHead("tracesmith", settings)), heights_(settings.heights), rows_(settings.columns) {
     head_ += "<trk>\r\n";
     if (!settings.name.empty()) head_ += "<name>" + xmlEscaped(settings.name) + "</name>\r\n";
     head_ += "<trkseg>\r\n";
@@ -87,6 +128,18 @@ void GpxTrackDocument::writeRecord(TextOutput& result, const numbers::SourceReco
         p = appendLiteral(p, "/>\r\n");
     }
     result.commit(p);
+}
+
+void GpxTrackDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                                const numbers::RecordTexts& texts) const {
+    char* p = result.reserve(recordRoom(48));
+    p = appendLiteral(p, "<trkpt");
+    p = putLatLon(p, record);
+    *p++ = '>';
+    if (heights_) p = putElevation(p, record);
+    result.commit(p);
+    putRowTexts(result, texts, rows_);
+    result.write("</trkpt>\r\n");
 }
 
 void GpxTrackDocument::writeFooter(TextOutput& result) const {

@@ -64,6 +64,8 @@ public:
               check(zipWriteInFileInZip(zip_, data, unsigned(size)), FailSite::ResultWrite);
           }) {
         if (!destination_->rewritable()) errors::failSystem(os::kErrorCannotSeek, nullptr, FailSite::ResultCreate);
+        // Whatever ends the program from here, the zip is whole or absent.
+        destination_->takeBackOnEnding(true);
         zlib_filefunc64_def functions{};
         functions.zopen64_file = &openStream;
         functions.zread_file = &readStream;
@@ -109,6 +111,8 @@ public:
         const int closed = zipClose(zip_, nullptr);  // frees the zip, failed or not
         zip_ = nullptr;
         check(closed, FailSite::ResultWrite);
+        completed_ = true;
+        destination_->takeBackOnEnding(false);
         destination_->close();
     }
 
@@ -146,13 +150,16 @@ private:
     // Frees the library's zip with every later byte dropped, and cuts the
     // destination back.
     void abandon() noexcept {
-        if (zip_ == nullptr) return;
+        if (completed_ || abandoned_) return;
         abandoned_ = true;
-        zipCloseFileInZip(zip_);
-        zipClose(zip_, nullptr);
-        zip_ = nullptr;
+        if (zip_ != nullptr) {
+            zipCloseFileInZip(zip_);
+            zipClose(zip_, nullptr);
+            zip_ = nullptr;
+        }
         pending_ = nullptr;
-        if (destination_->rewritable()) destination_->takeBack();
+        destination_->takeBack();
+        destination_->takeBackOnEnding(false);
     }
 
     // Appends at the end, or writes over what is there (the entry's header).
@@ -205,6 +212,7 @@ private:
     std::uint64_t taken_ = 0;  // the document's bytes taken into the entry
     std::exception_ptr pending_;
     bool abandoned_ = false;
+    bool completed_ = false;  // the zip's directory is out: nothing to take back
     PieceDeflate deflate_;  // last: its workers stop before the rest goes
 };
 

@@ -1,8 +1,12 @@
 #pragma once
 // A document deflated in pieces of a fixed size, on worker threads where
 // the document is large enough to pay for them, and joined into one raw
-// deflate stream, as parallel gzip tools make theirs: each piece is deflated
-// on its own with the 32 KiB before it as its dictionary, and ended on a
+// deflate stream, as parallel gzip tools make theirs. The first 4 MiB
+// (kPiecesAlone pieces) are one stream on the calling thread, flushed to a
+// byte boundary where the document goes on past them, so a document of up
+// to 4 MiB (some 34 000 points) is the one stream it always was, made as
+// fast; each later piece is deflated
+// on its own with the 32 KiB before it as its dictionary and ended on a
 // byte boundary (an empty stored block, zlib's sync flush), the last with
 // the stream's end. So the stream depends on the document's bytes and the
 // pieces' size alone, never on how many threads deflated them: the same
@@ -34,9 +38,10 @@ public:
     static constexpr std::size_t kPieceSize = std::size_t(1) << 17;
     static constexpr std::size_t kWindow = std::size_t(1) << 15;
 
-    // `workers` threads deflate the pieces, started at the document's second
-    // piece; with 0, or for a document of one piece, they are deflated on
-    // the calling thread. `level` is zlib's.
+    // `workers` threads deflate the pieces after the first kPiecesAlone,
+    // which the calling thread deflates itself (with 0 workers, all of
+    // them); they start at the first such piece. `level` is zlib's.
+    static constexpr std::uint64_t kPiecesAlone = 32;
     PieceDeflate(int level, int workers, Out out);
     // Stops the workers; what was not given out is dropped.
     ~PieceDeflate();
@@ -79,6 +84,7 @@ private:
     std::size_t filling_ = 0;      // the piece being filled
     std::size_t oldest_ = 0;       // the oldest piece in flight, to go out first
     std::size_t inFlight_ = 0;
+    std::uint64_t submitted_ = 0;
     std::uint32_t crc_ = 0;
     std::uint64_t size_ = 0;
 

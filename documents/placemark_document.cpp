@@ -12,19 +12,32 @@ constexpr char kWhiteIcon[] = "http://maps.google.com/mapfiles/kml/shapes/placem
 // The name goes first in the Document and the Style after it, the order of
 // a Feature's elements in the KML schema; in the IconStyle the colour, the
 // scale and the Icon, the order of both KML schemas.
+// A delimited list's placemarks carry its columns as ExtendedData, which
+// KML has from 2.2 on: their document is a KML 2.2 one, and with a colour
+// per value it declares a style per colour of the palette.
 PlacemarkDocument::PlacemarkDocument(const DocumentSettings& settings)
-    : styled_(settings.colour.has_value()), heights_(settings.heights), plain_(!styled_ && !heights_) {
+    : styled_(settings.colour.has_value()), heights_(settings.heights), plain_(!styled_ && !heights_),
+      rows_(settings.columns) {
     if (!settings.name.empty()) head_ += "<name>" + xmlEscaped(settings.name) + "</name>\r\n";
-    if (styled_)
+    if (rows_.coloured()) {
+        styled_ = false;
+        for (int i = 0; i < kPaletteSize; ++i)
+            head_ += "<Style id=\"colour" + integerText(i + 1) + "\">\r\n<IconStyle>\r\n<color>" +
+                     kmlColour(paletteColour(i)) + "</color>\r\n<scale>1</scale>\r\n<Icon>\r\n<href>" + kWhiteIcon +
+                     "</href>\r\n</Icon>\r\n</IconStyle>\r\n</Style>\r\n";
+    } else if (styled_) {
         head_ += "<Style id=\"style\">\r\n<IconStyle>\r\n<color>" + kmlColour(*settings.colour) +
                  "</color>\r\n<scale>1</scale>\r\n<Icon>\r\n<href>" + kWhiteIcon +
                  "</href>\r\n</Icon>\r\n</IconStyle>\r\n</Style>\r\n";
+    }
 }
 
 void PlacemarkDocument::writeHeader(TextOutput& result) const {
+    rows_.restart();
     result.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
     result.lineEnd();
-    result.write(R"(<kml xmlns="http://earth.google.com/kml/2.1">)");
+    result.write(rows_.rows() ? R"(<kml xmlns="http://www.opengis.net/kml/2.2">)"
+                              : R"(<kml xmlns="http://earth.google.com/kml/2.1">)");
     result.lineEnd();
     result.write("<Document>");
     result.lineEnd();
@@ -52,6 +65,56 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     p = appendLiteral(p, "</name>\r\n");
     if (styled_) p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
     p = appendLiteral(p, "<Point>\r\n");
+    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
+    p = appendLiteral(p, "<coordinates>");
+    p = numbers::formatSixDecimals(p, record.lon);
+    *p++ = ',';
+    p = numbers::formatSixDecimals(p, record.lat);
+    if (heights_) {
+        *p++ = ',';
+        p = numbers::formatSixDecimals(p, record.height);
+    } else {
+        p = appendLiteral(p, ",0");
+    }
+    p = appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    result.commit(p);
+}
+
+// The name and the description, the style, the columns as ExtendedData:
+// the order of a Feature's elements in the KML 2.2 schema.
+void PlacemarkDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
+                                 const numbers::RecordTexts& texts) const {
+    result.write("<Placemark>\r\n");
+    if (!texts.name.empty()) {
+        result.write("<name>");
+        writeXmlText(result, texts.name);
+        result.write("</name>\r\n");
+    }
+    const int description = rows_.description();
+    if (description >= 0 && std::size_t(description) < texts.cellCount && !texts.cells[description].empty()) {
+        result.write("<description>");
+        writeXmlText(result, texts.cells[description]);
+        result.write("</description>\r\n");
+    }
+    if (const int colour = rows_.colourOf(texts); colour >= 0) {
+        char* p = appendLiteral(result.reserve(64), "<styleUrl>#colour");
+        p = numbers::formatInteger(p, colour + 1);
+        result.commit(appendLiteral(p, "</styleUrl>\r\n"));
+    } else if (styled_) {
+        result.write("<styleUrl>#style</styleUrl>\r\n");
+    }
+    if (texts.cellCount != 0) {
+        result.write("<ExtendedData>\r\n");
+        for (std::size_t i = 0; i < texts.cellCount; ++i) {
+            result.write("<Data name=\"");
+            result.write(rows_.xmlName(i));
+            result.write("\"><value>");
+            writeXmlText(result, texts.cells[i]);
+            result.write("</value></Data>\r\n");
+        }
+        result.write("</ExtendedData>\r\n");
+    }
+    char* p = appendLiteral(result.reserve(kRecordTextCapacity), "<Point>\r\n");
     if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
     p = appendLiteral(p, "<coordinates>");
     p = numbers::formatSixDecimals(p, record.lon);

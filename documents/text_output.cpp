@@ -6,6 +6,7 @@
 #include "os/descriptor.h"
 #include "os/file_names.h"
 #include "os/files.h"
+#include "os/signals.h"
 #include "os/standard_streams.h"
 #include "os/system_errors.h"
 #include "os/waiting.h"
@@ -90,6 +91,15 @@ public:
         if (start_ >= 0 && fd_ >= 0) os::cutAt(fd_, std::uint64_t(start_));
     }
 
+    void takeBackOnEnding(bool ready) override {
+        if (start_ < 0 || fd_ < 0) return;
+        if (ready) {
+            os::cutBackOnEnding(fd_, std::uint64_t(start_));
+        } else {
+            os::forgetCutBack(fd_);
+        }
+    }
+
     void close() override {
         if (!ownsFd_) return;
         const int fd = fd_;
@@ -118,6 +128,7 @@ private:
     }
 
     void release() {
+        if (fd_ >= 0) os::forgetCutBack(fd_);
         if (ownsFd_ && fd_ >= 0) os::closeFile(fd_);
         fd_ = -1;
     }

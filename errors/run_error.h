@@ -41,6 +41,13 @@ enum class FailSite : std::uint32_t {
     SourceTransform = 0x0001'0015, // a point cannot be transformed to WGS 84
     SourceHeightLine = 0x0001'0016,   // a record's line ends before its height
     SourceHeightTooLarge = 0x0001'0017,  // a height has no text every document takes
+    // A delimited list's rows:
+    SourceCells = 0x0001'0020,     // a row holds too few cells for its columns
+    SourceQuote = 0x0001'0021,     // a quoted cell is not closed
+    SourceHeader = 0x0001'0022,    // the header names no coordinate column
+    SourceAngle = 0x0001'0023,     // an angle cell's letter or parts do not fit its axis
+    SourceText = 0x0001'0024,      // a name or a cell is no text of the locale's character set
+    SourceColourColumn = 0x0001'0025,  // the list has no column that --color-by names
     ResultCreate = 0x0002'0001,
     ResultWrite = 0x0002'0002,
     ResultClose = 0x0002'0003,

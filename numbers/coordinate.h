@@ -104,32 +104,44 @@ NUMBERS_ALWAYS_INLINE std::uint64_t firstBytes(std::uint64_t word, int n) {
     return word & ((std::uint64_t(1) << (8 * n)) - 1);
 }
 
-inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+inline constexpr std::uint64_t kSixZeros = 0x303030303030ULL;
 inline constexpr std::uint64_t kWholeBelow = std::uint64_t(1) << 20;  // the bound proven above
+
+// The whole digits' text without leading zeros, keeping the last, and its
+// length; "0" for none.
+NUMBERS_ALWAYS_INLINE std::uint64_t wholeText(const QuickReal& real, int& length) {
+    length = real.wholeDigits;
+    if (length > 1 && (real.wholeBytes & 0xFF) == '0') {
+        const std::uint64_t zeros = real.wholeBytes ^ 0x3030303030303030ULL;
+        const int leading = __builtin_ctzll(zeros | (std::uint64_t(1) << 63)) >> 3;  // below 8
+        const int dropped = leading < length - 1 ? leading : length - 1;
+        length -= dropped;
+        return firstBytes(real.wholeBytes >> (8 * dropped), length);
+    }
+    if (length == 0) {
+        length = 1;
+        return '0';
+    }
+    return firstBytes(real.wholeBytes, length);
+}
 
 }  // namespace detail
 
 // A short token (numbers/quick_token.h) as a coordinate: its own digits as
 // the text where they are the stored value's text, else its stored value.
+// Seven whole digits may pass the bound; six never do (10^6 < 2^20).
 NUMBERS_ALWAYS_INLINE Coordinate quickCoordinate(const QuickReal& real) {
-    if (real.decimals > 6 || real.whole >= detail::kWholeBelow) return Coordinate(storeQuickReal(real));
-    // The whole digits without their leading zeros, keeping the last; "0"
-    // for none.
-    std::uint64_t lead = '0';
-    int leadLength = 1;
-    if (real.wholeDigits > 0) {
-        const std::uint64_t zeros = real.wholeBytes ^ detail::kAsciiZeros;
-        const int leadingZeros = zeros == 0 ? 8 : __builtin_ctzll(zeros) >> 3;
-        const int dropped = leadingZeros < real.wholeDigits - 1 ? leadingZeros : real.wholeDigits - 1;
-        leadLength = real.wholeDigits - dropped;
-        lead = detail::firstBytes(real.wholeBytes >> (8 * dropped), leadLength);
-    }
-    if (real.minus && real.digits != 0) {
+    if (real.decimals > 6 || (real.wholeDigits == 7 && real.whole() >= detail::kWholeBelow))
+        return Coordinate(storeQuickReal(real));
+    int leadLength;
+    std::uint64_t lead = detail::wholeText(real, leadLength);
+    // A whole part that begins with a digit other than 0 is no zero.
+    if (real.minus && (((real.wholeBytes & 0xFF) - '1' < 9 && real.wholeDigits > 0) || !real.isZero())) {
         lead = (lead << 8) | '-';
         ++leadLength;
     }
-    const std::uint64_t decimals = detail::firstBytes(real.fractionBytes, real.decimals) |
-                                   (detail::firstBytes(detail::kAsciiZeros, 6) & ~detail::firstBytes(~0ULL, real.decimals));
+    const std::uint64_t kept = (std::uint64_t(1) << (8 * real.decimals)) - 1;
+    const std::uint64_t decimals = (real.fractionBytes & kept) | (detail::kSixZeros & ~kept);
     return Coordinate::fromSixDecimalText(lead, leadLength, '.' | (decimals << 8));
 }
 

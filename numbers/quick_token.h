@@ -35,23 +35,36 @@ NUMBERS_ALWAYS_INLINE const char* quickInteger(const char* p, std::int32_t& valu
 }
 
 // [+|-] up to seven digits [ "." up to seven digits ], at least one digit,
-// no exponent: the digits as one integer, below 10^14 and so exact, and the
-// count after the point. Its value is below 10^7, so it can always be stored.
-// The bytes of the whole part and of the decimals are kept as read, for a
-// text copied from them (numbers/coordinate.h).
-struct QuickReal {
-    std::int64_t digits;  // negated for a minus sign
-    int decimals;
-    bool minus;
-    int wholeDigits;               // before the point
-    std::uint64_t whole;           // their value
-    std::uint64_t wholeBytes;      // eight bytes from the first of them
-    std::uint64_t fractionBytes;   // eight bytes after the point; 0 without one
-};
-
+// no exponent, as the bytes read: the digits before the point and after it,
+// each in one word with their count. Their value as one integer (below
+// 10^14, and so exact) is worked out only where it is asked for: a text
+// copied from the bytes needs none (numbers/coordinate.h). Its value is
+// below 10^7, so it can always be stored.
 namespace detail {
 inline constexpr std::uint64_t kQuickTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 }  // namespace detail
+
+struct QuickReal {
+    std::uint64_t wholeBytes;     // eight bytes from the first digit before the point
+    std::uint64_t fractionBytes;  // eight bytes after the point; 0 without one
+    std::int8_t wholeDigits;      // 0 to 7
+    std::int8_t decimals;         // 0 to 7
+    bool minus;
+
+    std::uint64_t whole() const { return valueOfDigits(wholeBytes, wholeDigits); }
+    // The digits before and after the point as one integer.
+    std::uint64_t magnitude() const {
+        return whole() * detail::kQuickTens[decimals] + valueOfDigits(fractionBytes, decimals);
+    }
+    // Whether any digit is not 0: a zero, with or without its minus, stores
+    // as zero.
+    bool isZero() const {
+        constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+        const std::uint64_t wholeMask = (std::uint64_t(1) << (8 * wholeDigits)) - 1;
+        const std::uint64_t fractionMask = (std::uint64_t(1) << (8 * decimals)) - 1;
+        return (((wholeBytes ^ kZeros) & wholeMask) | ((fractionBytes ^ kZeros) & fractionMask)) == 0;
+    }
+};
 
 NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
     const bool minus = *p == '-';
@@ -61,8 +74,6 @@ NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
     const std::uint64_t wholeBytes = eightBytes(p);
     const int w = digitsAtStart(wholeBytes);
     if (w == 8) return nullptr;
-    const std::uint64_t whole = valueOfDigits(wholeBytes, w);
-    std::uint64_t digits = whole;
     std::uint64_t fraction = 0;
     int decimals = 0;
     p += w;
@@ -70,19 +81,50 @@ NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
         fraction = eightBytes(p + 1);
         decimals = digitsAtStart(fraction);
         if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
-        digits = digits * detail::kQuickTens[decimals] + valueOfDigits(fraction, decimals);
         p += 1 + decimals;
     } else if (!quickEndsToken(*p)) {
         return nullptr;
     }
     if (w + decimals == 0) return nullptr;
-    real.digits = minus ? -std::int64_t(digits) : std::int64_t(digits);
-    real.decimals = decimals;
-    real.minus = minus;
-    real.wholeDigits = w;
-    real.whole = whole;
     real.wholeBytes = wholeBytes;
     real.fractionBytes = fraction;
+    real.wholeDigits = std::int8_t(w);
+    real.decimals = std::int8_t(decimals);
+    real.minus = minus;
+    return p;
+}
+
+// The same syntax for a part of an angle of forms 2 and 3, whose value is
+// always needed (it is composed): the digits as one integer at once, the
+// whole part digit by digit, as short as minutes and seconds are. It takes
+// exactly the tokens quickReal takes, with the same digits.
+struct QuickDigits {
+    std::uint64_t magnitude;  // the digits before and after the point as one integer
+    int decimals;
+    bool minus;
+};
+
+NUMBERS_ALWAYS_INLINE const char* quickDigits(const char* p, QuickDigits& part) {
+    const bool minus = *p == '-';
+    p += minus || *p == '+';
+    const char* const first = p;
+    std::uint64_t digits = 0;
+    for (unsigned d; (d = unsigned(static_cast<unsigned char>(*p)) - '0') <= 9; ++p) digits = digits * 10 + d;
+    int decimals = 0;
+    const std::ptrdiff_t w = p - first;
+    if (*p == '.') {
+        const std::uint64_t fraction = eightBytes(p + 1);
+        decimals = digitsAtStart(fraction);
+        if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
+        digits = digits * detail::kQuickTens[decimals] + valueOfDigits(fraction, decimals);
+        p += 1 + decimals;
+    } else if (!quickEndsToken(*p)) {
+        return nullptr;
+    }
+    if (w + decimals == 0 || w > 7) return nullptr;
+    part.magnitude = digits;
+    part.decimals = decimals;
+    part.minus = minus;
     return p;
 }
 

@@ -44,18 +44,28 @@ NUMBERS_ALWAYS_INLINE SixByteReal storeQuotient(std::uint64_t magnitude, int dec
 // A short token's stored value; a zero, with or without its minus, stores
 // as zero.
 NUMBERS_ALWAYS_INLINE SixByteReal storeQuickReal(const QuickReal& real) {
-    if (real.digits == 0) return SixByteReal{};
-    return storeQuotient(std::uint64_t(real.digits < 0 ? -real.digits : real.digits), real.decimals, real.minus);
+    const std::uint64_t magnitude = real.magnitude();
+    if (magnitude == 0) return SixByteReal{};
+    return storeQuotient(magnitude, real.decimals, real.minus);
 }
 
 // A short token's stored magnitude as a long double, exact: a whole number
 // (below 10^7) is stored exactly; any other goes through the store rule,
 // whose 40 bits the 64-bit significand holds.
-NUMBERS_ALWAYS_INLINE long double storedMagnitude(const QuickReal& real) {
-    const std::int64_t magnitude = real.digits < 0 ? -real.digits : real.digits;
-    if (real.decimals == 0) return static_cast<long double>(magnitude);
+NUMBERS_ALWAYS_INLINE long double storedMagnitude(std::uint64_t magnitude, int decimals) {
+    if (decimals == 0) return static_cast<long double>(std::int64_t(magnitude));  // below 10^7
     if (magnitude == 0) return 0.0L;
-    return storeQuotient(std::uint64_t(magnitude), real.decimals, false).toLongDouble();
+    return storeQuotient(magnitude, decimals, false).toLongDouble();
+}
+NUMBERS_ALWAYS_INLINE long double storedMagnitude(const QuickReal& real) {
+    return storedMagnitude(real.magnitude(), real.decimals);
+}
+NUMBERS_ALWAYS_INLINE long double storedMagnitude(const QuickDigits& part) {
+    return storedMagnitude(part.magnitude, part.decimals);
+}
+NUMBERS_ALWAYS_INLINE SixByteReal storeQuickDigits(const QuickDigits& part) {
+    if (part.magnitude == 0) return SixByteReal{};
+    return storeQuotient(part.magnitude, part.decimals, part.minus);
 }
 
 }  // namespace numbers

@@ -21,12 +21,15 @@ struct FileId {
 
 // The file that `name` names, its links followed; nullopt when there is none.
 std::optional<FileId> identityOf(const std::string& name);
-// The file open on descriptor `fd`; nullopt when it is not open.
+// The file open on descriptor `fd`; nullopt when it is not open, or was not
+// open when the program started: a descriptor the program opened for itself
+// is none that a name of the user's can mean.
 std::optional<FileId> identityOfDescriptor(int fd);
 
 // The descriptor that `name` stands for: /dev/stdin, /dev/stdout,
 // /dev/stderr, /dev/fd/N, /proc/self/fd/N (and links to them), whether or
-// not it is open; nullopt for every other name.
+// not it is open; nullopt for every other name. Opened by name (files.h),
+// one that was not open at the program's start is not found (kErrorNotFound).
 std::optional<int> descriptorNamed(const std::string& name);
 
 // Where a document named `name` goes.

@@ -41,10 +41,13 @@ enum WaitEvents : short {
 // watched. True when `fd` is ready.
 bool waitReady(int fd, short events, int alsoReadable, int timeoutMs);
 
-// The command line's stops: SIGINT, SIGTERM and a hang-up (on Windows Ctrl+C,
-// Ctrl+Break and the closing of the console) leave an End note. A signal
-// ignored when the program started (a job started in the background by a
-// shell without job control) stays ignored, as the shell meant.
+// The modes' calls into the table of os/signals.h, where each is
+// implemented beside the handlers. The command line's handlers: SIGINT,
+// SIGTERM and a hang-up (on Windows Ctrl+C, Ctrl+Break and the closing of
+// the console) leave an End note; every other ending signal undoes and ends
+// the program as itself. A signal ignored when the program started (a job
+// started in the background by a shell without job control) stays ignored,
+// as the shell meant.
 void catchEndingStops();
 // A document past the file size limit fails as a write with its error
 // number instead of ending the program by a signal (SIGXFSZ).

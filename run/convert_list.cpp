@@ -1,13 +1,23 @@
 #include "run/convert_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <tuple>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "errors/run_end.h"
 #include "errors/run_error.h"
+#include "os/processors.h"
 
 namespace run {
 namespace {
@@ -33,21 +43,181 @@ std::int32_t convertAsRead(source::SourceReader& list, const ListRules& rules, d
     return count;
 }
 
+// A batch of records of a list in another system: read, then made ready
+// (transformed in one call of the library, stored, held to the area of
+// use), then written.
+struct Batch {
+    static constexpr std::size_t kSize = 512;
+    // What became of each point when the batch was made ready.
+    enum Outcome : std::uint8_t { Ready, NotTransformed, LatitudeTooLarge, LongitudeTooLarge };
+    std::size_t size = 0;
+    bool ready = false;  // by a worker: guarded by the workers' lock
+    numbers::SourceRecord records[kSize];
+    source::SourceReader::RecordPlace places[kSize];
+    double first[kSize];
+    double second[kSize];
+    Outcome outcomes[kSize];
+    bool outsideArea[kSize];
+};
+
+// How a batch is made ready, the same on the thread that reads the list and
+// on a worker: the records' two values in the system's axis order, their
+// transformation, and each point that has a place in WGS 84 stored by the
+// store rule (its record then holds WGS 84 degrees) and held to the area as
+// it is stored, by the rule of the ranges the warnings hold every point to.
+// A point that fails keeps its record as read, and its results, for the
+// failure to say.
+struct BatchPreparation {
+    crs::Transformation& transformation;
+    const crs::AreaOfUse& area;
+    bool swapAxes;
+
+    // The stored values are 40-bit binary fractions: a double holds each
+    // exactly.
+    std::pair<double, double> systemValues(const numbers::SourceRecord& record) const {
+        const double a = double(record.lat.toLongDouble());
+        const double b = double(record.lon.toLongDouble());
+        return swapAxes ? std::pair(b, a) : std::pair(a, b);
+    }
+
+    void operator()(Batch& b) const {
+        for (std::size_t i = 0; i < b.size; ++i) std::tie(b.first[i], b.second[i]) = systemValues(b.records[i]);
+        transformation.toWgs84(b.first, b.second, b.size);
+        for (std::size_t i = 0; i < b.size; ++i) {
+            b.outsideArea[i] = false;
+            if (std::isinf(b.first[i])) {
+                b.outcomes[i] = Batch::NotTransformed;
+                continue;
+            }
+            // The store rule fails (205) only on a magnitude of 2^127 and
+            // more: a geographic system in radians gives one for a value of
+            // about 3E36.
+            const auto lat = storedValue(b.first[i]);
+            const auto lon = storedValue(b.second[i]);
+            if (!lat || !lon) {
+                b.outcomes[i] = !lat ? Batch::LatitudeTooLarge : Batch::LongitudeTooLarge;
+                continue;
+            }
+            b.outcomes[i] = Batch::Ready;
+            b.records[i].lat = *lat;
+            b.records[i].lon = *lon;
+            b.outsideArea[i] = !area.contains(double(lat->toLongDouble()), double(lon->toLongDouble()));
+        }
+    }
+
+    static std::optional<numbers::SixByteReal> storedValue(double value) {
+        try {
+            return numbers::toSixByteReal(value, errors::FailSite::SourceTransform);
+        } catch (const errors::RunError&) {
+            return std::nullopt;
+        }
+    }
+};
+
+// Batches transformed on worker threads, each thread with its own
+// transformation (its own context of the library), taken in the order they
+// were handed over. What a batch gives does not depend on the thread that
+// transformed it: the same point gives the same result from every
+// transformation of a system.
+class TransformWorkers {
+public:
+    TransformWorkers(crs::ReferenceSystem& system, const BatchPreparation& preparation, int count)
+        : preparation_(preparation) {
+        // Made here, on the thread that opened the system; each then used
+        // by its one thread only.
+        for (int i = 0; i < count; ++i) transformations_.push_back(system.newTransformation());
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { work(*transformations_[i]); });
+    }
+    ~TransformWorkers() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        workToDo_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    TransformWorkers(const TransformWorkers&) = delete;
+    TransformWorkers& operator=(const TransformWorkers&) = delete;
+
+    void handOver(Batch& batch) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            batch.ready = false;
+            queue_.push_back(&batch);
+        }
+        workToDo_.notify_one();
+    }
+    void waitFor(Batch& batch) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        batchDone_.wait(lock, [&batch] { return batch.ready; });
+    }
+    bool isDone(Batch& batch) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return batch.ready;
+    }
+
+private:
+    void work(crs::Transformation& transformation) {
+        for (;;) {
+            Batch* batch = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workToDo_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+                if (ending_) return;
+                batch = queue_.front();
+                queue_.pop_front();
+            }
+            BatchPreparation{transformation, preparation_.area, preparation_.swapAxes}(*batch);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                batch->ready = true;
+            }
+            batchDone_.notify_all();
+        }
+    }
+
+    const BatchPreparation preparation_;
+    std::vector<std::unique_ptr<crs::Transformation>> transformations_;
+    std::mutex mutex_;
+    std::condition_variable workToDo_;
+    std::condition_variable batchDone_;
+    std::deque<Batch*> queue_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;  // last: they start once all the rest is there
+};
+
 // The records of a list in another system, transformed a batch at a time:
-// one call of the library for kBatchSize points, read before any is written.
-// The batch is allocated once per list, so memory stays the same whatever
-// the list's length. Before the list waits for more (a pipe whose writer is
-// slow), the points read so far are transformed and written, so that the
-// progress and the warnings show where a stalled list is.
+// one call of the library for Batch::kSize points, read before any is
+// written. Memory stays the same whatever the list's length: the batches
+// are allocated once per list.
+//
+// A long list's batches are transformed on worker threads while the next
+// are read, and written in list order as each is done: the same bytes as on
+// one thread, and a point that cannot be transformed stops the run at its
+// record with nothing after it written, since batches are written only in
+// order. The workers start only once a list has shown itself long
+// (kPointsBeforeWorkers): a short list costs no thread.
+//
+// Before the list waits for more (a pipe whose writer is slow), the points
+// read so far are transformed and written, so that the progress and the
+// warnings show where a stalled list is.
 class TransformedBatches final : public source::BeforeWait {
 public:
-    static constexpr std::size_t kBatchSize = 512;
+    // Below this many points the threads and their copies of the
+    // transformation (some 0.5 ms each to make) do not pay: some 8 ms of
+    // the library's work on one core.
+    static constexpr std::int32_t kPointsBeforeWorkers = 32 * Batch::kSize;
+    // Batches per worker: one being transformed, one waiting, one written.
+    static constexpr int kBatchesPerWorker = 3;
+    static constexpr int kMostWorkers = 16;
 
     TransformedBatches(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                        const documents::DocumentWriter& document, ConversionObserver& observer)
         : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
-          transformation_(rules.system->transformation()), area_(rules.system->areaOfUse()),
-          batch_(std::make_unique<Batch>()) {}
+          transformation_(rules.system->transformation()),
+          prepare_{transformation_, rules.system->areaOfUse(), rules.swapAxes} {
+        batches_.push_back(std::make_unique<Batch>());
+    }
 
     std::int32_t convert() {
         list_.tellBeforeWait(this);
@@ -56,84 +226,120 @@ public:
                 // Read whole before it is placed: the batch may be written
                 // out during the read, before a wait.
                 const numbers::SourceRecord record = list_.readRecord(rules_.form, rules_.heights);
-                batch_->records[size_] = record;
-                batch_->places[size_] = list_.recordPlace();
-                if (++size_ == kBatchSize) writeBatch();
+                Batch& batch = filling();
+                batch.records[batch.size] = record;
+                batch.places[batch.size] = list_.recordPlace();
+                if (++batch.size == Batch::kSize) batchFull();
             }
         } catch (const errors::RunEnd&) {
-            // The records before the failure are written, as one at a time
-            // would have written them; a point among them that cannot be
-            // transformed stops the run first, being earlier.
+            // A failure of the list: the records before it are written, as
+            // one at a time would have written them; a point among them
+            // that cannot be transformed stops the run first, being
+            // earlier. A failure in writing them has ended the run already.
             list_.tellBeforeWait(nullptr);
-            writeBatch();
+            writeAll();
             throw;
         }
         list_.tellBeforeWait(nullptr);
-        writeBatch();
+        writeAll();
         return count_;
     }
 
-    void beforeWait() override { writeBatch(); }
+    void beforeWait() override { writeAll(); }
 
 private:
-    struct Batch {
-        numbers::SourceRecord records[kBatchSize];
-        source::SourceReader::RecordPlace places[kBatchSize];
-        double first[kBatchSize];
-        double second[kBatchSize];
-    };
+    Batch& filling() { return *batches_[(oldest_ + inFlight_) % batches_.size()]; }
 
-    // The record's two values in the system's axis order. The stored values
-    // are 40-bit binary fractions: a double holds each exactly.
-    std::pair<double, double> systemValues(const numbers::SourceRecord& record) const {
-        const double a = double(record.lat.toLongDouble());
-        const double b = double(record.lon.toLongDouble());
-        return rules_.swapAxes ? std::pair(b, a) : std::pair(a, b);
-    }
-
-    void writeBatch() {
-        const std::size_t size = std::exchange(size_, 0);
-        if (size == 0) return;
-        Batch& b = *batch_;
-        for (std::size_t i = 0; i < size; ++i) std::tie(b.first[i], b.second[i]) = systemValues(b.records[i]);
-        transformation_.toWgs84(b.first, b.second, size);
-        for (std::size_t i = 0; i < size; ++i) {
-            numbers::SourceRecord& record = b.records[i];
-            if (std::isinf(b.first[i])) notTransformed(record, b.places[i]);
-            record.lat = stored(b.first[i], record, b.places[i]);
-            record.lon = stored(b.second[i], record, b.places[i]);
-            document_.writeRecord(result_, record);
-            count_ = countedOne(count_);
-            // The point as it is held and written, by the rule of the
-            // ranges the warnings hold every point to.
-            if (!area_.contains(double(record.lat.toLongDouble()), double(record.lon.toLongDouble())))
-                observer_.outsideArea(record, b.places[i].line);
-            observer_.converted(count_, record, b.places[i].line);
+    void batchFull() {
+        if (!workers_) {
+            Batch& batch = filling();
+            prepare_(batch);
+            write(batch);
+            if (count_ >= kPointsBeforeWorkers) startWorkers();
+            return;
         }
+        handOver();
+        // What is done is written at once, for the progress and the
+        // warnings; a full ring waits for its oldest.
+        while (inFlight_ > 0 && workers_->isDone(*batches_[oldest_])) writeOldest();
+        if (inFlight_ == batches_.size()) writeOldest();
     }
 
-    // A transformed value by the store rule, which fails (205) only on a
-    // magnitude of 2^127 and more: a geographic system in radians gives one
-    // for a value of about 3E36. The failure is the record's, at its place.
-    numbers::SixByteReal stored(double value, const numbers::SourceRecord& record,
-                                const source::SourceReader::RecordPlace& place) {
+    void startWorkers() {
+        // This thread reads and writes, the others make batches ready: on
+        // one processor there is no other.
+        const int workers = std::min(os::processorsAvailable() - 1, kMostWorkers);
+        if (workers < 1) return;
+        while (batches_.size() < std::size_t(workers * kBatchesPerWorker)) batches_.push_back(std::make_unique<Batch>());
+        workers_ = std::make_unique<TransformWorkers>(*rules_.system, prepare_, workers);
+    }
+
+    void handOver() {
+        Batch& batch = filling();
+        workers_->handOver(batch);
+        ++inFlight_;
+    }
+
+    void writeOldest() {
+        Batch& batch = *batches_[oldest_];
+        workers_->waitFor(batch);
+        oldest_ = (oldest_ + 1) % batches_.size();
+        --inFlight_;
+        write(batch);
+    }
+
+    // Everything read so far, transformed and written.
+    void writeAll() {
+        if (ended_) return;
+        Batch& batch = filling();
+        if (!workers_) {
+            if (batch.size == 0) return;
+            prepare_(batch);
+            write(batch);
+            return;
+        }
+        if (batch.size > 0) handOver();
+        while (inFlight_ > 0) writeOldest();
+    }
+
+    // A batch made ready, written, its records in order; the batch is empty
+    // after, whatever stops the writing.
+    void write(Batch& b) {
+        const std::size_t size = std::exchange(b.size, 0);
         try {
-            return numbers::toSixByteReal(value, errors::FailSite::SourceTransform);
-        } catch (const errors::RunError&) {
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6).ptr;
-            observer_.notTransformed(record, std::string(text, end));
-            list_.blameRecord(place);
+            for (std::size_t i = 0; i < size; ++i) {
+                const numbers::SourceRecord& record = b.records[i];
+                if (b.outcomes[i] != Batch::Ready) failed(b, i);
+                document_.writeRecord(result_, record);
+                count_ = countedOne(count_);
+                if (b.outsideArea[i]) observer_.outsideArea(record, b.places[i].line);
+                observer_.converted(count_, record, b.places[i].line);
+            }
+        } catch (...) {
+            // A failure or a stop here ends the run at this record: nothing
+            // after it is written, whatever is already made ready.
+            ended_ = true;
             throw;
         }
     }
 
-    [[noreturn]] void notTransformed(const numbers::SourceRecord& record,
-                                     const source::SourceReader::RecordPlace& place) {
-        const auto [first, second] = systemValues(record);
-        observer_.notTransformed(record, transformation_.whyNotTransformed(first, second));
-        list_.blameRecord(place);
-        errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
+    // The failure of a point, at its record's place: PROJ's reason, asked
+    // again for the point as read; for a result too large to hold, the
+    // value.
+    [[noreturn]] void failed(const Batch& b, std::size_t i) {
+        const numbers::SourceRecord& record = b.records[i];
+        if (b.outcomes[i] == Batch::NotTransformed) {
+            const auto [first, second] = prepare_.systemValues(record);
+            observer_.notTransformed(record, transformation_.whyNotTransformed(first, second));
+            list_.blameRecord(b.places[i]);
+            errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
+        }
+        const double value = b.outcomes[i] == Batch::LatitudeTooLarge ? b.first[i] : b.second[i];
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6).ptr;
+        observer_.notTransformed(record, std::string(text, end));
+        list_.blameRecord(b.places[i]);
+        errors::fail(errors::kRealOverflow, errors::FailSite::SourceTransform);
     }
 
     source::SourceReader& list_;
@@ -142,13 +348,171 @@ private:
     const documents::DocumentWriter& document_;
     ConversionObserver& observer_;
     crs::Transformation& transformation_;
-    const crs::AreaOfUse& area_;
+    const BatchPreparation prepare_;
+    // A ring: inFlight_ batches handed to the workers from oldest_ on, then
+    // the one being filled.
+    std::vector<std::unique_ptr<Batch>> batches_;
+    std::size_t oldest_ = 0;
+    std::size_t inFlight_ = 0;
+    std::int32_t count_ = 0;
+    bool ended_ = false;  // a record's writing stopped the run
+    std::unique_ptr<TransformWorkers> workers_;  // after the batches: joined before they go
+};
+
+// A delimited list's records, transformed a batch at a time as above; the
+// texts of each are copied into one piece of memory for the batch, kept
+// from list to list, and handed to the document with their record.
+class TransformedRows {
+public:
+    static constexpr std::size_t kBatchSize = 512;
+
+    TransformedRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
+                    const documents::DocumentWriter& document, ConversionObserver& observer)
+        : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
+          batch_(std::make_unique<Batch>()) {}
+
+    std::int32_t convert() {
+        while (!list_.atEndOfRecords()) {
+            try {
+                do {
+                    batch_->records[size_] = list_.readRecord();
+                    batch_->places[size_] = list_.recordPlace();
+                    keepTexts(list_.texts());
+                    ++size_;
+                } while (size_ < kBatchSize && !list_.atEndOfRecords());
+            } catch (const errors::RunEnd&) {
+                writeBatch();
+                throw;
+            }
+            writeBatch();
+        }
+        return count_;
+    }
+
+private:
+    struct Batch {
+        numbers::SourceRecord records[kBatchSize];
+        source::DelimitedReader::RecordPlace places[kBatchSize];
+        double first[kBatchSize];
+        double second[kBatchSize];
+        std::size_t textsAt[kBatchSize];  // where each record's texts begin in `texts`' sizes
+    };
+
+    // The name, then each carried cell, one after the other in `texts_`,
+    // their sizes in `sizes_`.
+    void keepTexts(const numbers::RecordTexts& texts) {
+        batch_->textsAt[size_] = sizes_.size();
+        texts_.append(texts.name);
+        sizes_.push_back(texts.name.size());
+        for (std::size_t i = 0; i < texts.cellCount; ++i) {
+            texts_.append(texts.cells[i]);
+            sizes_.push_back(texts.cells[i].size());
+        }
+        cellCount_ = texts.cellCount;
+    }
+
+    void writeBatch() {
+        const std::size_t size = std::exchange(size_, 0);
+        Batch& b = *batch_;
+        for (std::size_t i = 0; i < size; ++i) {
+            b.first[i] = double(b.records[i].lat.toLongDouble());
+            b.second[i] = double(b.records[i].lon.toLongDouble());
+        }
+        rules_.system->toWgs84(b.first, b.second, size);
+        const crs::AreaOfUse& area = rules_.system->areaOfUse();
+        cells_.resize(cellCount_);
+        std::size_t at = 0;  // in texts_
+        for (std::size_t i = 0; i < size; ++i) {
+            numbers::SourceRecord& record = b.records[i];
+            if (std::isinf(b.first[i])) notTransformed(i);
+            const auto lat = BatchPreparation::storedValue(b.first[i]);
+            const auto lon = BatchPreparation::storedValue(b.second[i]);
+            if (!lat || !lon) tooLarge(i, !lat ? b.first[i] : b.second[i]);
+            record.lat = *lat;
+            record.lon = *lon;
+            std::size_t k = b.textsAt[i];
+            numbers::RecordTexts texts;
+            texts.name = std::string_view(texts_.data() + at, sizes_[k]);
+            at += sizes_[k++];
+            for (std::size_t c = 0; c < cellCount_; ++c) {
+                cells_[c] = std::string_view(texts_.data() + at, sizes_[k]);
+                at += sizes_[k++];
+            }
+            texts.cells = cells_.data();
+            texts.cellCount = cellCount_;
+            document_.writeRow(result_, record, texts);
+            count_ = countedOne(count_);
+            // The point as it is held and written, as in TransformedBatches.
+            if (!area.contains(double(lat->toLongDouble()), double(lon->toLongDouble())))
+                observer_.outsideArea(record, b.places[i].line);
+            observer_.converted(count_, record, b.places[i].line);
+        }
+        texts_.clear();
+        sizes_.clear();
+    }
+
+    [[noreturn]] void notTransformed(std::size_t i) {
+        Batch& b = *batch_;
+        observer_.notTransformed(b.records[i], rules_.system->whyNotTransformed(double(b.records[i].lat.toLongDouble()),
+                                                                               double(b.records[i].lon.toLongDouble())));
+        list_.blameRecord(b.places[i]);
+        errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
+    }
+
+    // A result too large to hold: the record's failure, with the value.
+    [[noreturn]] void tooLarge(std::size_t i, double value) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6).ptr;
+        observer_.notTransformed(batch_->records[i], std::string(text, end));
+        list_.blameRecord(batch_->places[i]);
+        errors::fail(errors::kRealOverflow, errors::FailSite::SourceTransform);
+    }
+
+    source::DelimitedReader& list_;
+    const ListRules& rules_;
+    documents::TextOutput& result_;
+    const documents::DocumentWriter& document_;
+    ConversionObserver& observer_;
     std::unique_ptr<Batch> batch_;
+    std::string texts_;
+    std::vector<std::size_t> sizes_;
+    std::vector<std::string_view> cells_;
+    std::size_t cellCount_ = 0;
     std::size_t size_ = 0;
     std::int32_t count_ = 0;
 };
 
+// The records in WGS 84 degrees, each written as it is read.
+std::int32_t rowsAsRead(source::DelimitedReader& list, documents::TextOutput& result,
+                        const documents::DocumentWriter& document, ConversionObserver& observer) {
+    std::int32_t count = 0;
+    while (!list.atEndOfRecords()) {
+        const numbers::SourceRecord record = list.readRecord();
+        document.writeRow(result, record, list.texts());
+        count = countedOne(count);
+        observer.converted(count, record, list.recordLine());
+    }
+    return count;
+}
+
 }  // namespace
+
+std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer) {
+    std::int32_t count = 0;
+    try {
+        document.writeHeader(result);
+        observer.startedRows(list);
+        count = rules.system == nullptr ? rowsAsRead(list, result, document, observer)
+                                        : TransformedRows(list, rules, result, document, observer).convert();
+        document.writeFooter(result);
+    } catch (const errors::RunEnd&) {
+        result.writeOutWholeBlocks();
+        throw;
+    }
+    result.writeOutWholeBlocks();
+    return count;
+}
 
 std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer) {

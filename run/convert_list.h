@@ -10,6 +10,7 @@
 #include "documents/text_output.h"
 #include "numbers/source_record.h"
 #include "source/angle_form.h"
+#include "source/delimited_reader.h"
 #include "source/source_reader.h"
 
 namespace run {
@@ -21,6 +22,8 @@ public:
     // After the head, before the first record, with the list, which the
     // command line looks into (its first lines, the bytes taken so far).
     virtual void started(source::SourceReader& list) = 0;
+    // The same for a delimited list, read by its own reader.
+    virtual void startedRows(source::DelimitedReader& /*list*/) {}
     // After each record's part, with the records converted so far and the
     // line the record began on.
     virtual void converted(std::int32_t count, const numbers::SourceRecord& record, std::uint64_t line) = 0;
@@ -49,6 +52,12 @@ struct ListRules {
 // then without its tail. A list with no record gives
 // none: the loop tests for the end before each record.
 std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer);
+
+// The same for a delimited list, whose records come with their texts: each
+// goes to the document's writeRow. The list has been started (its columns
+// are known); `rules.form` and `rules.heights` are the reader's business.
+std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
                          const documents::DocumentWriter& document, ConversionObserver& observer);
 
 inline std::int32_t convertList(source::SourceReader& list, source::AngleForm form, documents::TextOutput& result,

@@ -6,7 +6,7 @@
 
 namespace run {
 
-void refuseDocumentThatIsList(const source::SourceReader& list, const std::string& documentName) {
+void refuseDocumentThatIsList(const source::OpenList& list, const std::string& documentName) {
     os::FileIdentity listIdentity;
     if (!list.identity(listIdentity)) return;
     os::FileFacts document;

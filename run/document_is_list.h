@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "source/open_list.h"
 #include "source/source_reader.h"
 
 namespace run {
@@ -12,6 +13,6 @@ namespace run {
 // the list before it is read. An empty name stands for standard output.
 // Character devices are read and written independently, so they may be both.
 // The dialogue and the command line both ask this before creating anything.
-void refuseDocumentThatIsList(const source::SourceReader& list, const std::string& documentName);
+void refuseDocumentThatIsList(const source::OpenList& list, const std::string& documentName);
 
 }  // namespace run

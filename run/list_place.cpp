@@ -12,7 +12,13 @@ bool failedInTheList(errors::FailSite site) {
     case FailSite::SourceCutShort:
     case FailSite::SourceHeightLine:
     case FailSite::SourceHeightTooLarge:
-    case FailSite::SourceTransform: return true;
+    case FailSite::SourceTransform:
+    case FailSite::SourceCells:
+    case FailSite::SourceQuote:
+    case FailSite::SourceHeader:
+    case FailSite::SourceAngle:
+    case FailSite::SourceText:
+    case FailSite::SourceColourColumn: return true;
     default: return false;
     }
 }

@@ -1,6 +1,10 @@
 #include "run/list_road.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "documents/document_writer.h"
+#include "errors/exit_codes.h"
 #include "documents/formats.h"
 #include "documents/text_output.h"
 #include "errors/run_error.h"
@@ -15,9 +19,10 @@ namespace {
 
 using errors::FailSite;
 
-// The one place where a list's reader is chosen and opened; every list is
-// read by the plain reader.
-void openList(source::SourceReader& list, ListSource source, os::Waiting* waiting) {
+// The one place where a list's reader is chosen and opened: the plain
+// reader, or for delimited text its own (the same calls).
+template <typename Reader>
+void openList(Reader& list, ListSource source, os::Waiting* waiting) {
     using From = ListSource::From;
     switch (source.from) {
     case From::File: list.open(source.name, waiting); return;
@@ -38,7 +43,7 @@ public:
     }
 
     // Refuses a document that is the open list, then creates it.
-    void create(DocumentDestination destination, const source::SourceReader& list) {
+    void create(DocumentDestination destination, const source::OpenList& list) {
         using To = DocumentDestination::To;
         switch (destination.to) {
         case To::Nowhere:
@@ -72,17 +77,80 @@ private:
     documents::TextOutput output_;
 };
 
+// ASCII letters of either case alike.
+bool sameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// A delimited list's document settings once its columns are known: its
+// heights, its columns, the one that picks the colours.
+documents::DocumentSettings rowSettings(const Program& program, const RunSettings& settings,
+                                        source::DelimitedReader& list) {
+    documents::DocumentSettings document = settings.document;
+    document.heights = list.heights();
+    documents::CarriedColumns& columns = document.columns;
+    columns.rows = true;
+    for (const source::CarriedColumn& column : list.carried()) {
+        if (column.role == source::ColumnRole::Description) columns.description = int(columns.names.size());
+        if (column.role == source::ColumnRole::Code) columns.code = int(columns.names.size());
+        columns.names.push_back(column.name);
+    }
+    if (settings.colourBy && shapeOf(program) == documents::DocumentShape::Points) {
+        for (std::size_t i = 0; i < columns.names.size() && columns.colourBy < 0; ++i)
+            if (sameFolded(columns.names[i], *settings.colourBy)) columns.colourBy = int(i);
+        if (columns.colourBy < 0) {
+            list.blameRecord(source::DelimitedReader::RecordPlace{1, 0});
+            errors::fail(errors::kExitUsage, FailSite::SourceColourColumn);
+        }
+    }
+    return document;
+}
+
+// The road of a delimited list: its columns are read before the document is
+// made, which carries them.
+std::int32_t convertDelimited(const Program& program, const RunSettings& settings, ModeChoices& mode,
+                              ConversionObserver& observer, ListSource source) {
+    source::DelimitedReader list;
+    try {
+        const source::DelimitedRules rules = *source.delimited;
+        openList(list, std::move(source), settings.waiting);
+        list.start(rules);
+        const documents::DocumentSettings carried = rowSettings(program, settings, list);
+        const auto writer = documents::makeDocumentWriter(shapeOf(program), settings.format.value_or(documents::DocumentFormat::Kml), carried);
+        Document document(settings);
+        document.create(mode.documentDestination(), list);
+        // The reader puts the values in the system's order and reads the
+        // heights its columns hold.
+        ListRules listRules = mode.listRules();
+        listRules.swapAxes = false;
+        listRules.heights = list.heights();
+        const std::int32_t count = convertRows(list, listRules, document.output(), *writer, observer);
+        list.close();
+        document.finish();
+        return count;
+    } catch (const errors::RunError& error) {
+        if (error.site == FailSite::SourceHeader) mode.failedInHeader(list.headerCells());
+        if (failedInTheList(error.site)) mode.failedInList(list.lastTokenPlace());
+        throw;
+    }
+}
+
 }  // namespace
 
 std::int32_t convertOneList(const Program& program, const RunSettings& settings, ModeChoices& mode,
                             ConversionObserver& observer) {
+    ListSource source = mode.listSource();
+    if (source.delimited) return convertDelimited(program, settings, mode, observer, std::move(source));
     const std::unique_ptr<documents::DocumentWriter> made =
         settings.format ? documents::makeDocumentWriter(shapeOf(program), *settings.format, settings.document)
                         : nullptr;
     const documents::DocumentWriter& writer = made ? *made : program.document;
     source::SourceReader list;
     try {
-        openList(list, mode.listSource(), settings.waiting);
+        openList(list, std::move(source), settings.waiting);
         Document document(settings);
         document.create(mode.documentDestination(), list);
         const std::int32_t count = convertList(list, mode.listRules(), document.output(), writer, observer);

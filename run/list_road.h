@@ -17,6 +17,7 @@
 #include "run/convert_list.h"
 #include "run/program.h"
 #include "source/byte_supplier.h"
+#include "source/delimited_reader.h"
 #include "source/token_place.h"
 
 namespace run {
@@ -32,6 +33,8 @@ struct ListSource {
     From from = From::StandardInput;
     std::string name;
     std::unique_ptr<source::ByteSupplier> supplier;
+    // Read as delimited text by these rules; none: the plain list.
+    std::optional<source::DelimitedRules> delimited = std::nullopt;
 
     static ListSource file(std::string name) { return {From::File, std::move(name), nullptr}; }
     static ListSource standardInput() { return {From::StandardInput, {}, nullptr}; }
@@ -80,6 +83,9 @@ struct RunSettings {
     // device) and where a stop ends the run; it outlives the road, since the
     // document's last writes on the way out of a failure wait through it.
     os::Waiting* waiting = nullptr;
+    // A delimited list's column whose values pick the points' colours, by
+    // its name (either case of ASCII letters alike).
+    std::optional<std::string> colourBy = std::nullopt;
 };
 
 // What the mode says on the road of a list, asked as the road comes to
@@ -99,6 +105,9 @@ public:
     // read (for a list that ends inside a record, where it ended). Told
     // before the failure goes on up, the document already taken back.
     virtual void failedInList(const source::TokenPlace& /*place*/) {}
+    // A delimited list's header that names no coordinate columns: its cells,
+    // quoted, for the failure to list them. Told before failedInList.
+    virtual void failedInHeader(const std::string& /*cells*/) {}
 };
 
 // The whole road of one list; returns the count of records converted (the

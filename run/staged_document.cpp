@@ -15,7 +15,7 @@ using errors::failSystem;
     failSystem(systemError, name.c_str(), FailSite::ResultCreate);
 }
 
-std::optional<os::FileId> identityOfList(const source::SourceReader& list) {
+std::optional<os::FileId> identityOfList(const source::OpenList& list) {
     os::FileIdentity identity;
     if (!list.identity(identity)) return std::nullopt;
     return os::FileId{identity.volume, identity.file};
@@ -24,7 +24,7 @@ std::optional<os::FileId> identityOfList(const source::SourceReader& list) {
 }  // namespace
 
 void StagedDocument::create(documents::TextOutput& output, const std::string& name, os::Waiting* waiting,
-                            const source::SourceReader* list) {
+                            const source::OpenList* list) {
     if (name.empty()) {
         output.create(name, waiting);
         return;

@@ -36,7 +36,7 @@ public:
     // `waiting` when it is a pipe. `list`, when given, is the open list,
     // which the rename at the end will not replace whatever its name then.
     void create(documents::TextOutput& output, const std::string& name, os::Waiting* waiting = nullptr,
-                const source::SourceReader* list = nullptr);
+                const source::OpenList* list = nullptr);
 
     // Closes `output` and puts the document in place. A failed rename is a
     // failure to close the document; a name that has come to be the list's

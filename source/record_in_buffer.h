@@ -36,10 +36,17 @@ NUMBERS_ALWAYS_INLINE const char* skipInLine(const char* p) {
 // The id and `count` angle parts, each as the scanners would read it.
 // Returns where the last one ends, or nullptr when any of them is not for
 // this path.
-template <int count>
-NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, std::int32_t& id, numbers::QuickReal (&parts)[count]) {
+NUMBERS_ALWAYS_INLINE const char* quickPart(const char* p, numbers::QuickReal& part) { return numbers::quickReal(p, part); }
+NUMBERS_ALWAYS_INLINE const char* quickPart(const char* p, numbers::QuickDigits& part) {
+    return numbers::quickDigits(p, part);
+}
+
+// Parts of either shape: the bytes of decimal degrees, for a text copied
+// from them, or the digits of the parts of forms 2 and 3, composed at once.
+template <int count, typename Part>
+NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, std::int32_t& id, Part (&parts)[count]) {
     p = numbers::quickInteger(skipInLine(p), id);
-    for (int i = 0; i < count && p; ++i) p = numbers::quickReal(skipInLine(p), parts[i]);
+    for (int i = 0; i < count && p; ++i) p = quickPart(skipInLine(p), parts[i]);
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "errors/run_error.h"
 #include "os/files.h"
@@ -147,8 +148,10 @@ SourceReader::FirstLines SourceReader::firstLines() {
             const bool lf = c == '\n';
             if (c == '\r' || (lf && !lastWasCR)) lineEnds();
             lastWasCR = c == '\r';
+            // Numbers only: a word after them ("church") is no value of the record.
             const bool token = c > ' ';
-            if (token && !inToken) ++tokens;
+            const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '$';
+            if (token && !inToken && number) ++tokens;
             inToken = token;
         }
         // No line ended yet: the list may end right after its first line (a
@@ -344,21 +347,27 @@ numbers::SourceRecord SourceReader::readRecordWithHeight(AngleForm form) {
 template <int perAngle, bool heights>
 numbers::SourceRecord SourceReader::readRecordIn() {
     numbers::SourceRecord record;
-    numbers::QuickReal quick[2 * perAngle + (heights ? 1 : 0)];
+    using Part = std::conditional_t<perAngle == 1, numbers::QuickReal, numbers::QuickDigits>;
+    Part quick[2 * perAngle + (heights ? 1 : 0)];
     if (const char* end = recordInBuffer(pos_, record.id, quick)) {
         pos_ = end;
-        skipLine();
+        skipLineQuickly();
         if constexpr (perAngle == 1) {
             // A decimal degree's token is its own text where the store keeps
             // its digits; its value is stored only where it is asked for.
             record.lat = numbers::quickCoordinate(quick[0]);
             record.lon = numbers::quickCoordinate(quick[1]);
         } else {
-            const auto magnitude = [](const numbers::QuickReal& part) { return numbers::storedMagnitude(part); };
+            const auto magnitude = [](const Part& part) { return numbers::storedMagnitude(part); };
             record.lat = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick, magnitude));
             record.lon = numbers::storeComposedWithinRange(numbers::composeAngle<perAngle>(quick + perAngle, magnitude));
         }
-        if constexpr (heights) record.height = numbers::quickCoordinate(quick[2 * perAngle]);
+        if constexpr (heights) {
+            if constexpr (perAngle == 1)
+                record.height = numbers::quickCoordinate(quick[2 * perAngle]);
+            else
+                record.height = numbers::storeQuickDigits(quick[2 * perAngle]);
+        }
         return record;
     }
     record.id = readInteger();

@@ -19,11 +19,12 @@
 #include "os/waiting.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
+#include "source/open_list.h"
 #include "source/token_place.h"
 
 namespace source {
 
-class SourceReader {
+class SourceReader final : public OpenList {
 public:
     SourceReader();
     ~SourceReader();
@@ -63,7 +64,7 @@ public:
     // The identity of the open file, for refusing a result that names it;
     // false when the source is not a file the system can tell apart (the
     // console, tests, a pipe on Windows).
-    bool identity(os::FileIdentity& identity) const;
+    bool identity(os::FileIdentity& identity) const override;
 
     // Where the token being read begins when a RunError leaves readRecord:
     // its line and column and its first bytes. When the list ends inside a
@@ -90,8 +91,8 @@ public:
     // How many bytes of the list have been taken so far.
     std::uint64_t bytesTaken() const { return offsetOf(pos_); }
 
-    // How many tokens each of the list's first lines holds, blank lines
-    // left out: as many lines as lie whole in the first block, up to
+    // How many numbers (tokens that begin as one) each of the list's first
+    // lines holds, blank lines and lines of words left out: as many lines as lie whole in the first block, up to
     // kFirstLinesLooked. Asked before the first record, to tell a list
     // written in another form than the one it is read in; it reads the
     // first block if none is in yet, and while no line has ended in it, more
@@ -122,6 +123,16 @@ private:
     }
     void skipSeparatorsOnward();
     void skipLine();
+    // The same where the line ends with LF right at the position, as after
+    // most records, without a call; else skipLine.
+    void skipLineQuickly() {
+        if (*pos_ == '\n' && end_ - pos_ >= 2) {
+            ++pos_;
+            lineEnded('\n');
+            return;
+        }
+        skipLine();
+    }
     void expectToken();
     [[noreturn]] void failInToken(errors::FailSite site);
 

@@ -1,29 +1,15 @@
 // The locale's character set, through the C library's locale and iconv.
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
 #include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <string>
 
 #include "console/charset.h"
+#include "os/locale_text.h"
 
 namespace console {
-namespace {
-
-bool namesUtf8(std::string_view codeset) {
-    std::string plain;
-    for (char c : codeset) {
-        if (c != '-' && c != '_') plain.push_back(static_cast<char>(c | 0x20));
-    }
-    return plain == "utf8";
-}
-
-}  // namespace
 
 Charset Charset::named(std::string_view codeset) {
-    if (namesUtf8(codeset)) return utf8();
+    if (os::namesUtf8(codeset)) return utf8();
     const std::string name(codeset);
     const iconv_t convert = iconv_open("UTF-32LE", name.c_str());
     if (convert == reinterpret_cast<iconv_t>(-1)) return utf8();
@@ -61,23 +47,8 @@ Charset Charset::named(std::string_view codeset) {
 }
 
 Charset Charset::ofLocale() {
-    if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr))) {
-        const std::string codeset = nl_langinfo_l(CODESET, locale);
-        freelocale(locale);
-        return named(codeset);
-    }
-    // The locale is not installed here, yet its name still says what the
-    // terminal sends and shows: language_TERRITORY.codeset@modifier.
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value == nullptr || *value == '\0') continue;
-        const std::string_view name(value);
-        const std::size_t dot = name.find('.');
-        if (dot == std::string_view::npos) break;
-        const std::string_view codeset = name.substr(dot + 1);
-        return named(codeset.substr(0, codeset.find('@')));
-    }
-    return utf8();
+    const std::string codeset = os::localeCodeset();
+    return codeset.empty() ? utf8() : named(codeset);
 }
 
 }  // namespace console

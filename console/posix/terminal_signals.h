@@ -1,6 +1,8 @@
 #pragma once
 // The process's signals while the console holds the terminal, and the one
-// way back to the terminal as it was found.
+// way back to the terminal as it was found. The handlers themselves are
+// installed by os/signals.h from its table, the dialogue's column; the
+// console gives them the terminal's restoring and its notes.
 //
 // A break (SIGINT), a hang-up (SIGHUP) and SIGTERM only leave their note
 // (os/stop.h), which wakes every wait: the run ends from where it sees the
@@ -45,9 +47,6 @@ public:
     ~EndingSignalsHeld();
     EndingSignalsHeld(const EndingSignalsHeld&) = delete;
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
 };
 
 }  // namespace console::signals

@@ -25,6 +25,7 @@
 #include "console/utf8.h"
 #include "console/windows/desktop_report.h"
 #include "errors/exit_codes.h"
+#include "os/signals.h"
 #include "os/stop.h"
 
 namespace console {
@@ -32,9 +33,6 @@ namespace {
 
 // A screen full of bells would only make noise for a long time.
 constexpr int kMostBellsPerDraw = 8;
-// Windows grants a closing console about five seconds; the run needs a few
-// milliseconds to end, and ends the program itself with 255 well within it.
-constexpr DWORD kCloseGraceMs = 3000;
 
 constexpr WORD kPlainLook = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 
@@ -102,23 +100,6 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
     return gFormerFilter != nullptr ? gFormerFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-BOOL WINAPI onControl(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        os::noteStop(os::Stop::Break);
-        return TRUE;
-    default:
-        // The window is closing (or the user logging off): the run ends
-        // with 255 at its next look; should it not manage within the grace,
-        // the program ends here, the console put back.
-        os::noteStop(os::Stop::End);
-        Sleep(kCloseGraceMs);
-        restoreConsole();
-        ExitProcess(errors::kExitStopped);
-    }
-}
-
 class ConsoleWindowDevice final : public ConsoleDevice {
 public:
     ConsoleWindowDevice(HANDLE input, HANDLE output, int inputFd)
@@ -126,8 +107,7 @@ public:
 
     ~ConsoleWindowDevice() override {
         close();
-        SetConsoleCtrlHandler(onControl, FALSE);
-        os::closeWake();
+        os::releaseSignals();
         _close(inputFd_);
         CloseHandle(output_);
     }
@@ -395,8 +375,12 @@ std::unique_ptr<ConsoleDevice> openPlatformConsole() {
         CloseHandle(output);
         return nullptr;
     }
-    os::openWake();
-    SetConsoleCtrlHandler(onControl, TRUE);
+    // Ctrl+C and Ctrl+Break are the break; the window closing ends the
+    // program with the console put back (os/signals.h's table).
+    os::ConsoleSignals console;
+    console.leaving = restoreConsole;
+    console.stoppedStatus = errors::kExitStopped;
+    os::catchSignals(os::SignalMode::Dialogue, console);
     gFormerTerminate = std::set_terminate(onTerminate);
     gFormerFilter = SetUnhandledExceptionFilter(onCrash);
     return std::make_unique<ConsoleWindowDevice>(input, output, inputFd);

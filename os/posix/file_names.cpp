@@ -1,13 +1,22 @@
 #include "os/file_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "os/posix/inherited_descriptors.h"
 
 namespace os {
 namespace {
+
+bool gInheritedNoted = false;
+std::vector<int> gInherited;  // sorted
 
 // As many links as the system follows in one name before it gives ELOOP.
 constexpr int kMostLinks = 40;
@@ -86,7 +95,31 @@ std::optional<FileId> identityOf(const std::string& name) {
     return idOf(st);
 }
 
+void noteInheritedDescriptors() {
+    if (gInheritedNoted) return;
+    // The process's own folder of descriptors lists them all at once; where
+    // it is missing, no name stands for a descriptor beyond the standard
+    // three's (descriptorAt), and nothing is noted.
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return;
+    const int own = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || number == own) continue;
+        gInherited.push_back(int(number));
+    }
+    closedir(folder);
+    std::sort(gInherited.begin(), gInherited.end());
+    gInheritedNoted = true;
+}
+
+bool inheritedDescriptor(int fd) {
+    return !gInheritedNoted || std::binary_search(gInherited.begin(), gInherited.end(), fd);
+}
+
 std::optional<FileId> identityOfDescriptor(int fd) {
+    if (!inheritedDescriptor(fd)) return std::nullopt;
     struct stat st{};
     if (fstat(fd, &st) != 0) return std::nullopt;
     return idOf(st);

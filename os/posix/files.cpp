@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/file_names.h"
+#include "os/posix/inherited_descriptors.h"
 #include "os/write_all.h"
 
 namespace os {
@@ -33,6 +35,9 @@ void describe(const struct stat& st, FileFacts& facts) {
 // Opened without blocking, then blocking again: the reads and writes wait
 // through the run's own waits instead.
 int openWith(const std::string& name, int flags, bool withoutWaiting, int& fd) {
+    // /dev/fd/N opens whatever N is now; one the program opened for itself
+    // is no file the user named.
+    if (const std::optional<int> named = descriptorNamed(name); named && !inheritedDescriptor(*named)) return ENOENT;
     for (;;) {
         fd = ::open(name.c_str(), flags | O_CLOEXEC | (withoutWaiting ? O_NONBLOCK : 0), 0666);
         if (fd >= 0) break;

@@ -9,23 +9,13 @@
 namespace os {
 namespace {
 
-// Spelled in any case, with or without its dash: UTF-8, utf8.
-bool namesUtf8(std::string_view codeset) {
-    std::string plain;
-    for (const char c : codeset)
-        if (c != '-' && c != '_') plain.push_back(static_cast<char>(c | 0x20));
-    return plain == "utf8";
-}
-
 // The C and POSIX locales' set, under the names the C libraries give it.
 bool namesAscii(std::string_view codeset) {
     return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII";
 }
 
-// The character set of LC_CTYPE (from LC_ALL, LC_CTYPE or LANG), the one the
-// dialogue reads its keys in: when the locale is not installed here, the set
-// its name gives after the dot still says what the terminal sends. Empty
-// when neither says.
+}  // namespace
+
 std::string localeCodeset() {
     if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr))) {
         std::string codeset = nl_langinfo_l(CODESET, locale);
@@ -43,8 +33,6 @@ std::string localeCodeset() {
     }
     return std::string();
 }
-
-}  // namespace
 
 std::optional<std::string> utf8FromLocale(std::string_view bytes) {
     // UTF-8 is taken as it is (the caller checks it strictly: iconv passes
@@ -74,5 +62,13 @@ std::optional<std::string> utf8FromLocale(std::string_view bytes) {
     if (!valid) return std::nullopt;
     return out;
 }
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::string systemMessageLanguage() { return {}; }
 
 }  // namespace os

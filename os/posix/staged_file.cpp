@@ -1,6 +1,5 @@
 #include "os/staged_file.h"
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,53 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "os/posix/ending_cleanup.h"
+
 namespace os {
 namespace {
-
-// --- names to remove on a fatal signal ----------------------------------------
-
-// The hidden names that exist right now, for a signal handler to remove:
-// plain storage that a handler can read at any moment.
-struct Leftover {
-    volatile sig_atomic_t used = 0;
-    int folder = -1;
-    char name[NAME_MAX + 1] = {};
-};
-std::array<Leftover, 4> leftovers;
-
-extern "C" void removeLeftoversAndEnd(int signal) {
-    for (Leftover& leftover : leftovers)
-        if (leftover.used) unlinkat(leftover.folder, leftover.name, 0);
-    // The handler was reset to the default on entry: the signal, raised
-    // again, ends the program as it would have without us.
-    raise(signal);
-}
-
-// Every signal whose default action ends the program. Those the program
-// already catches (the stops, which unwind and remove the file on the way)
-// or ignores are left as they are.
-void catchEndingSignals() {
-    static bool caught = false;
-    if (caught) return;
-    caught = true;
-    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                                SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
-                                SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
-#ifdef SIGSTKFLT
-    signals.push_back(SIGSTKFLT);
-#endif
-    for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) signals.push_back(rt);
-    for (const int signal : signals) {
-        struct sigaction found{};
-        if (sigaction(signal, nullptr, &found) != 0) continue;
-        if ((found.sa_flags & SA_SIGINFO) != 0 || found.sa_handler != SIG_DFL) continue;
-        struct sigaction action{};
-        action.sa_handler = removeLeftoversAndEnd;
-        sigfillset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 // Signals held back while a name comes into being and is noted, so that no
 // handler runs between the two.
@@ -76,21 +32,6 @@ public:
 private:
     sigset_t previous_;
 };
-
-void note(int folder, const std::string& name) {
-    for (Leftover& leftover : leftovers) {
-        if (leftover.used) continue;
-        leftover.folder = folder;
-        std::snprintf(leftover.name, sizeof leftover.name, "%s", name.c_str());
-        leftover.used = 1;
-        return;
-    }
-}
-
-void forget(int folder, const std::string& name) {
-    for (Leftover& leftover : leftovers)
-        if (leftover.used && leftover.folder == folder && name == leftover.name) leftover.used = 0;
-}
 
 // --- names ---------------------------------------------------------------------
 
@@ -174,7 +115,6 @@ StagedFile::~StagedFile() {
 }
 
 int StagedFile::create(const std::string& folder, const std::string& leaf, Way way) {
-    catchEndingSignals();
     folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0) return errno;
     leaf_ = leaf;
@@ -194,7 +134,7 @@ int StagedFile::create(const std::string& folder, const std::string& leaf, Way w
         fd_ = mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) return errno;
         name_ = pattern.substr(pattern.size() - prefix.size() - 6);
-        note(folder_, name_);
+        noteLeftover(folder_, name_);
     }
     // Made by path: it must be the file of that name in the folder held open.
     struct stat made{}, there{};
@@ -202,7 +142,7 @@ int StagedFile::create(const std::string& folder, const std::string& leaf, Way w
         made.st_dev != there.st_dev || made.st_ino != there.st_ino) {
         close(fd_);
         fd_ = -1;
-        forget(folder_, name_);
+        forgetLeftover(folder_, name_);
         name_.clear();
         return EEXIST;
     }
@@ -246,7 +186,7 @@ int StagedFile::nameInFolder() {
         if (linked != 0 && errno == ENOENT) linked = linkat(fd_, "", folder_, candidate.c_str(), AT_EMPTY_PATH);
         if (linked == 0) {
             name_ = candidate;
-            note(folder_, name_);
+            noteLeftover(folder_, name_);
             return 0;
         }
         if (errno != EEXIST) return errno;
@@ -282,7 +222,7 @@ int StagedFile::putInPlace(const std::optional<FileId>& keep, bool& refused) {
         remove();
         return error;
     }
-    forget(folder_, name_);
+    forgetLeftover(folder_, name_);
     name_.clear();
     return 0;
 }
@@ -292,7 +232,7 @@ void StagedFile::remove() {
     fd_ = -1;
     if (name_.empty()) return;
     unlinkat(folder_, name_.c_str(), 0);
-    forget(folder_, name_);
+    forgetLeftover(folder_, name_);
     name_.clear();
 }
 

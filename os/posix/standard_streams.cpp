@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "os/posix/inherited_descriptors.h"
 #include "os/write_all.h"
 
 namespace os {
@@ -20,6 +21,7 @@ void openMissingStandardStreams() {
             ::close(opened);
         }
     }
+    noteInheritedDescriptors();
 }
 
 int terminalColumns(int fd) {
@@ -27,6 +29,8 @@ int terminalColumns(int fd) {
     return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-void writeStandardError(std::string_view text) { writeAll(STDERR_FILENO, text.data(), text.size()); }
+int writeUserText(int fd, std::string_view text) { return writeAll(fd, text.data(), text.size()); }
+
+void writeStandardError(std::string_view text) { writeUserText(STDERR_FILENO, text); }
 
 }  // namespace os

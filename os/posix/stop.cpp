@@ -79,36 +79,4 @@ bool waitReady(int fd, short events, int alsoReadable, int timeoutMs) {
     return fd >= 0 && fds[0].revents != 0;
 }
 
-namespace {
-
-extern "C" void onEndingSignal(int) { noteStop(Stop::End); }
-
-}  // namespace
-
-void catchEndingStops() {
-    openWake();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction found{};
-        sigaction(signal, nullptr, &found);
-        if (found.sa_handler == SIG_IGN) continue;
-        struct sigaction action{};
-        action.sa_handler = onEndingSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(signal, &action, nullptr);
-    }
-}
-
-void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-void ignoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
-
-void holdEndingSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGHUP);
-    sigaddset(&ending, SIGTERM);
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
-}
-
 }  // namespace os

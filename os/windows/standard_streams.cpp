@@ -1,5 +1,6 @@
 #include "os/standard_streams.h"
 
+#include <algorithm>
 #include <fcntl.h>
 
 #include "os/windows/wide.h"
@@ -28,6 +29,25 @@ int terminalColumns(int fd) {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void writeStandardError(std::string_view text) { writeAll(kStandardError, text.data(), text.size()); }
+int writeUserText(int fd, std::string_view text) {
+    const HANDLE handle = windows::handleOf(fd);
+    DWORD mode = 0;
+    if (GetFileType(handle) != FILE_TYPE_CHAR || !GetConsoleMode(handle, &mode))
+        return writeAll(fd, text.data(), text.size());
+    // A console shows characters: given bytes, it would read them in its
+    // code page (437 or 866 or 1251), where UTF-8's Cyrillic is mojibake.
+    const std::wstring wide = windows::wide(text);
+    std::size_t done = 0;
+    while (done < wide.size()) {
+        DWORD written = 0;
+        const DWORD part = DWORD(std::min<std::size_t>(wide.size() - done, 16384));
+        if (!WriteConsoleW(handle, wide.data() + done, part, &written, nullptr)) return int(GetLastError());
+        if (written == 0) return int(ERROR_WRITE_FAULT);
+        done += written;
+    }
+    return 0;
+}
+
+void writeStandardError(std::string_view text) { writeUserText(kStandardError, text); }
 
 }  // namespace os

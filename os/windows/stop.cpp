@@ -132,32 +132,4 @@ bool waitReady(int fd, short events, int alsoReadable, int timeoutMs) {
     return fd >= 0 && items[0].ready != 0;
 }
 
-namespace {
-
-// Windows gives the closing of the console this long before it ends the
-// program itself: the run notes the stop and ends with 255 well within it.
-constexpr DWORD kCloseGraceMs = 4000;
-
-BOOL WINAPI onEndingEvent(DWORD event) {
-    noteStop(Stop::End);
-    // Returning from a closing event ends the program at once; the run
-    // ends it itself, its new files removed.
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(kCloseGraceMs);
-    return TRUE;
-}
-
-}  // namespace
-
-void catchEndingStops() {
-    openWake();
-    SetConsoleCtrlHandler(onEndingEvent, TRUE);
-}
-
-// No signals end a writer on Windows: a closed pipe or a full disk is the
-// write's own error already.
-void ignoreFileSizeSignal() {}
-void ignoreBrokenPipeSignal() {}
-
-void holdEndingSignals() { SetConsoleCtrlHandler(nullptr, TRUE); }
-
 }  // namespace os

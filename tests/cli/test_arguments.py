@@ -25,7 +25,7 @@ class UsageErrors(CommandLineTestCase):
             (["-o", "x.kml", "a.txt", "b.txt"], "-o names the document of one list, and several lists are given"),
             # A beginning of several options names them, as getopt does.
             (["--he", "a.txt"], "option '--he' is ambiguous; possibilities: '--heights' '--help'"),
-            (["--c", "ff0000", "a.txt"], "option '--c' is ambiguous; possibilities: '--crs' '--color'"),
+            (["--c", "ff0000", "a.txt"], "option '--c' is ambiguous; possibilities: '--crs' '--color' '--columns' '--color-by'"),
             # A format where a form is asked.
             (["-f", "KML", "a.txt"], "invalid angle form 'KML': the forms are 1, 2 and 3 (is it -t kml?)"),
             # A value's control bytes are escaped, as a list's names are.

@@ -40,7 +40,8 @@ CASES = [
     ("dotsmith --q", "dotsmith --quiet "),
     ("tracesmith --ver", "tracesmith --version "),
     ("dotsmith -qf2", "dotsmith -qf2 "),
-    ("dotsmith poi", "dotsmith points.txt "),             # not points.csv while a .txt fits
+    ("dotsmith poi", "dotsmith points.txt "),             # not points.pdf while a list fits
+    ("dotsmith ro", "dotsmith road.CSV "),                # delimited lists are lists too
     ("dotsmith s", "dotsmith sites/"),                    # a folder before survey.kml
     ("dotsmith -f 2 su", "dotsmith -f 2 survey.kml "),    # no .txt, no folder: every file
     ("dotsmith -o su", "dotsmith -o survey.kml "),
@@ -72,7 +73,7 @@ class CompletionInShell:
                 self.skipTest("%s is not installed" % tool)
         self.folder = tempfile.mkdtemp(prefix="cli-completion-")
         self.addCleanup(shutil.rmtree, self.folder, True)
-        for name in ("points.txt", "pairs.txt", "points.csv", "survey.kml"):
+        for name in ("points.txt", "pairs.txt", "points.pdf", "road.CSV", "road.pdf", "survey.kml"):
             open(os.path.join(self.folder, name), "w").close()
         os.mkdir(os.path.join(self.folder, "sites"))
         # The built programs under their own names, found on PATH as

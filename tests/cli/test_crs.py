@@ -8,8 +8,10 @@ the warnings, which change neither the document nor the status."""
 import os
 import re
 import select
+import signal
 import shutil
 import subprocess
+import threading
 from fractions import Fraction
 
 import formats
@@ -326,11 +328,12 @@ class Failures(CommandLineTestCase):
                 done = self.run_program("dotsmith", *arguments, "points.txt")
                 self.assertRan(done, 106, error_line("dotsmith", "points.txt:" + place,
                                                      "the list ends inside a record", 106, "0001:0014"))
-        # A height that is no number is a bad token like any other.
+        # A height that is no number is a bad token like any other; a decimal
+        # comma in the first record is what delimited text reads.
         self.write_file("points.txt", b"1 42.5 23.25 12,5\n")
         done = self.run_program("dotsmith", "-z", "points.txt")
-        self.assertRan(done, 106, error_line("dotsmith", "points.txt:1:14", '"12,5" is not a number', 106,
-                                             "0001:0011"))
+        self.assertRan(done, 106, error_line("dotsmith", "points.txt:1:14", '"12,5" is not a number; if the list is '
+                                             "delimited text, try --from=csv", 106, "0001:0011"))
 
 
 class Warnings(CommandLineTestCase):
@@ -572,3 +575,112 @@ class SystemsAtTheirEdges(CommandLineTestCase):
                 program.wait()
             program.stderr.close()
         self.assertEqual(len(document_points(self.read_file("out.kml"))), 3)
+
+
+def grid_list(count, low, high, bad=None, bad_at=None):
+    """`count` records of values drawn (a fixed seed) between `low` and
+    `high` (first and second value, to the millimetre); the record
+    `bad_at` (from 1) holds `bad` instead."""
+    import random
+    rng = random.Random(20270102)
+    lines = []
+    for i in range(1, count + 1):
+        if i == bad_at:
+            lines.append("%d %s\n" % (i, bad))
+            continue
+        first = rng.randint(int(low[0] * 1000), int(high[0] * 1000))
+        second = rng.randint(int(low[1] * 1000), int(high[1] * 1000))
+        lines.append("%d %d.%03d %d.%03d\n" % (i, first // 1000, first % 1000, second // 1000, second % 1000))
+    return "".join(lines).encode()
+
+
+def on_one_processor():
+    """For a child that may use only the first of the processors this
+    process may use."""
+    first = min(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {first})
+
+
+class ManyProcessors(CommandLineTestCase):
+    """A long list's points are transformed on several threads: the same
+    bytes, warnings and failures as on one processor."""
+
+    COUNT = 60000  # past the points after which the threads start
+
+    def setUp(self):
+        super().setUp()
+        skip_without_proj(self)
+        if len(os.sched_getaffinity(0)) < 2:
+            self.skipTest("this process may use one processor only: there is nothing to compare one with")
+
+    def run_both(self, *arguments):
+        one = subprocess.run([program_path("dotsmith")] + list(arguments), cwd=self.workdir,
+                             capture_output=True, env=plain_environment(), preexec_fn=on_one_processor,
+                             timeout=120)
+        many = self.run_program("dotsmith", *arguments)
+        return one, many
+
+    def test_the_document_and_the_failures_are_the_same_on_one_processor_and_many(self):
+        laea = ((2.0e6, 5.3e6), (2.6e6, 5.9e6))
+        cases = [
+            # (name, system, list, code): every point, and some outside the
+            # area (Greece and Romania lie in the box too).
+            ("all", "EPSG:3035", grid_list(self.COUNT, *laea), 0),
+            ("swapped", "EPSG:3035", grid_list(self.COUNT, laea[0][::-1], laea[1][::-1]), 0),
+            # A point PROJ cannot transform, deep in the list: the run stops
+            # at its record, nothing after it written.
+            ("not transformed", "EPSG:3035", grid_list(self.COUNT, *laea, bad="1e7 1e8", bad_at=45001), 207),
+            ("too large", RADIANS_WKT, grid_list(self.COUNT, (0.7, 0.4), (0.75, 0.5), bad="1E37 0.1", bad_at=45001),
+             205),
+        ]
+        for name, system, text, code in cases:
+            with self.subTest(case=name):
+                self.write_file("points.txt", text)
+                extra = ["--swap-axes"] if name == "swapped" else []
+                one, many = self.run_both("-c", system, *extra, "-o", "-", "points.txt")
+                self.assertEqual(one.returncode, code, one.stderr[-300:])
+                self.assertEqual((many.returncode, many.stderr), (one.returncode, one.stderr))
+                self.assertEqual(many.stdout, one.stdout)
+                names = [int(n) for n in re.findall(rb"<name>(\d+)</name>", one.stdout)]
+                if code == 0:
+                    self.assertEqual(names, list(range(1, self.COUNT + 1)))
+                    self.assertIn(b"</kml>", one.stdout)
+                else:
+                    self.assertIn(b"points.txt:45001:1: dotsmith: the point cannot be transformed", one.stderr)
+                    self.assertEqual(names, list(range(1, len(names) + 1)))
+                    self.assertLessEqual(len(names), 45000)
+                    self.assertGreater(len(names), 40000)
+                    self.assertEqual(len(one.stdout) % 128, 0, "whole blocks only")
+
+    def test_a_stop_among_the_threads_leaves_whole_blocks_of_the_list_in_order(self):
+        laea = ((2.0e6, 5.3e6), (2.6e6, 5.9e6))
+        records = grid_list(self.COUNT, *laea)
+        self.write_file("whole.txt", records)
+        whole = self.run_program("dotsmith", "-q", "-c", "EPSG:3035", "-o", "-", "whole.txt")
+        self.assertRan(whole, 0)
+        os.mkfifo(self.path("big.txt"))
+        program = subprocess.Popen([program_path("dotsmith"), "-q", "-c", "EPSG:3035", "-o", "-", "big.txt"],
+                                   cwd=self.workdir, env=plain_environment(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        def write_the_list():
+            with open(self.path("big.txt"), "wb") as fifo:
+                try:
+                    fifo.write(records)
+                except BrokenPipeError:
+                    pass
+        writer = threading.Thread(target=write_the_list)
+        writer.start()
+        self.addCleanup(writer.join)
+        # Some 30 000 points written, past the point where the threads start.
+        first = b""
+        while first.count(b"</Placemark>") < self.COUNT // 2:
+            more = program.stdout.read(65536)
+            self.assertTrue(more, "the document ended early")
+            first += more
+        program.send_signal(signal.SIGINT)
+        stdout, stderr = program.communicate(timeout=60)
+        stdout = first + stdout
+        self.assertEqual((program.returncode, stderr), (255, b""))
+        self.assertEqual(len(stdout) % 128, 0, "whole blocks only")
+        self.assertTrue(whole.stdout.startswith(stdout))

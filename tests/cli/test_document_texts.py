@@ -46,6 +46,18 @@ class DocumentTexts(CommandLineTestCase):
                     geojson = self.convert(program, "-t", "geojson", "-o", "-", "p.txt")
                     self.assertEqual(re.findall(r"\[(" + NUMBER + r"),1[01]\.000000\]", geojson.decode()), [text] * 2)
 
+    def test_gpx_writes_the_antimeridian_that_proj_gives_as_minus_180(self):
+        # PROJ gives +180 for a point on that meridian: here 10°N 180°E in
+        # UTM zone 60N, whose central meridian is 177°E.
+        from test_crs import proj_built
+        if not proj_built():
+            self.skipTest("this build has no coordinate systems (PROJ)")
+        self.write_file("u.txt", "1 828928.736059 1106908.854243\n")
+        kml = self.convert("dotsmith", "-c", "EPSG:32660", "-o", "-", "u.txt")
+        self.assertIn(b"<coordinates>180.000000,10.000000,0\r\n", kml)
+        gpx = self.convert("dotsmith", "-c", "EPSG:32660", "-t", "gpx", "-o", "-", "u.txt")
+        self.assertIn(b'<wpt lat="10.000000" lon="-180.000000">', gpx)
+
     def test_heights_are_numbers_to_every_format_or_a_located_error(self):
         # Up to 10^18 a height's six-decimal text is an xs:decimal GPX
         # validators take (24 digits) and a number in a KML tuple and in JSON;

@@ -60,14 +60,24 @@ class Descriptors(CommandLineTestCase):
                 self.assertNotIn("a.kml", self.names())
 
     def test_a_descriptor_the_program_was_not_given_is_not_there(self):
+        # Every N not open at the start, the lowest among them, which the
+        # program's own files (its wake pipe, the list, the document's
+        # folder and new file) take, included; as a list, as a document,
+        # and both at once.
         good, _ = support.document_of("dotsmith", "1")
         self.write_file("a.txt", good)
-        done = self.shell('exec 7>&-; "$0" -q -o /dev/fd/7 a.txt')
-        self.assertEqual(done.returncode, 2)
-        self.assertIn('cannot create "/dev/fd/7": No such file or directory', done.stderr.decode())
-        done = self.shell('exec 7<&-; "$0" -q /dev/fd/7')
-        self.assertEqual(done.returncode, 2)
-        self.assertIn('cannot open "/dev/fd/7": No such file or directory', done.stderr.decode())
+        for n in range(3, 13):
+            with self.subTest(n=n):
+                name = "/dev/fd/%d" % n
+                done = self.shell('exec %d>&-; "$0" -q -o %s a.txt' % (n, name))
+                self.assertEqual(done.returncode, 2)
+                self.assertIn('cannot create "%s": No such file or directory' % name, done.stderr.decode())
+                for script in ('exec %d<&-; "$0" -q %s' % (n, name), 'exec %d<&-; "$0" -q -o - %s' % (n, name),
+                               'exec %d<&-; "$0" -q -o /proc/self/fd/%d %s' % (n, n, name)):
+                    done = self.shell(script)
+                    self.assertEqual(done.returncode, 2, script)
+                    self.assertIn('No such file or directory', done.stderr.decode(), script)
+        self.assertEqual(self.names(), ["a.txt"])
 
     def test_a_fifo_or_a_device_is_written_straight(self):
         good, document = support.document_of("dotsmith", "1")

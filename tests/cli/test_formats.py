@@ -290,29 +290,28 @@ class Formats(CommandLineTestCase):
 
     def test_a_kmz_is_deflated_at_level_6(self):
         # Enough points, irregular enough, that each level deflates them
-        # differently.
+        # differently, and more than the first 4 MiB that are one stream.
         self.write_file("p.txt", b"".join(b"%d %d.%06d %d.%06d\n" % (i, i % 90, i * 7919 % 999983,
                                                                        i % 180, i * 104729 % 999983)
-                                          for i in range(3000)))
+                                          for i in range(40000)))
         self.convert("dotsmith", "-o", "p.kml", "p.txt")
         self.convert("dotsmith", "-o", "p.kmz", "p.txt")
         _, deflated = self.entry_of(self.read_file("p.kmz"))
         kml = self.read_file("p.kml")
-
-        piece, window = 128 * 1024, 32 * 1024
-        self.assertGreater(len(kml), 2 * piece)
+        first, piece, window = 4 * 1024 * 1024, 128 * 1024, 32 * 1024
+        self.assertGreater(len(kml), first + piece)
 
         def at_level(level):
-            # A raw deflate stream, memory level 8, in pieces of 128 KiB, each
-            # primed with the 32 KiB before it and flushed to a byte
-            # boundary, the last ended.
+            # Raw deflate streams, memory level 8, as the zip library asks
+            # zlib for one: the first 4 MiB one stream, flushed to a byte
+            # boundary; then pieces of 128 KiB, each primed with the 32 KiB
+            # before it and flushed so, the last ended.
             stream = b""
-            for start in range(0, len(kml) + 1, piece):
+            for start, end in [(0, first)] + [(s, s + piece) for s in range(first, len(kml) + 1, piece)]:
                 primed = {"zdict": kml[start - window:start]} if start else {}
                 compressor = zlib.compressobj(level, zlib.DEFLATED, -zlib.MAX_WBITS, 8, **primed)
-                last = start + piece > len(kml)
-                stream += compressor.compress(kml[start:start + piece])
-                stream += compressor.flush(zlib.Z_FINISH if last else zlib.Z_SYNC_FLUSH)
+                stream += compressor.compress(kml[start:end])
+                stream += compressor.flush(zlib.Z_FINISH if end > len(kml) else zlib.Z_SYNC_FLUSH)
             return stream
 
         self.assertEqual([level for level in range(1, 10) if at_level(level) == deflated], [6])

@@ -17,8 +17,10 @@ class Places(CommandLineTestCase):
         cases = [
             # (form, list, place, what is wrong, code, location)
             ("1", b"7 42.5 23.25\r\n8 42,5 23.25\r\n", "2:3", '"42,5" is not a number', 106, "0001:0011"),
+            # A header: the line says what to try.
             ("1", b"id lat lon\n7 42.5 23.25\n", "1:1",
-             '"id" is not an id (a whole number of 32 bits, decimal or $ and hexadecimal)', 106, "0001:0010"),
+             '"id" is not an id (a whole number of 32 bits, decimal or $ and hexadecimal); if the list is '
+             'delimited text, try --from=csv', 106, "0001:0010"),
             ("2", b"1 42 30 23 15\n\n2 -23 30 -43 6O\n", "3:14", '"6O" is not a number', 106, "0001:0011"),
             ("3", b"1 42 41 54.72 23 19 12.5\r2 115 28 16.275 -0 30 O\r", "2:23", '"O" is not a number',
              106, "0001:0011"),

@@ -14,6 +14,16 @@ from support import CommandLineTestCase
 RECORDS = b"".join(b"%d 42.5 23.25\n" % n for n in range(1, 2001))
 
 
+def waits_for_a_fifos_other_end(pid):
+    """Whether process `pid` sleeps in the open of a FIFO, as Linux names the
+    place where it waits (its wchan)."""
+    try:
+        with open("/proc/%d/wchan" % pid) as wchan:
+            return wchan.read() == "wait_for_partner"
+    except OSError:
+        return False
+
+
 class Stops(CommandLineTestCase):
     def wait_for(self, condition, what):
         deadline = time.monotonic() + support.TIMEOUT
@@ -64,6 +74,61 @@ class Stops(CommandLineTestCase):
         self.assertEqual((code, stdout, stderr), (255, b"", b""))
         self.assertEqual(self.read_file("big.kmz"), b"the document of an earlier run\n")
         self.assertEqual(self.names(), ["big.kmz", "big.txt"])
+
+    def test_every_ending_signal_takes_a_kmz_on_standard_output_back(self):
+        # The stops end the run with 255; every other signal that ends a
+        # program ends it as itself. Either way the zip on standard output, a
+        # file, is taken back to nothing: a cut zip is no document.
+        cases = [(signal.SIGINT, 255), (signal.SIGTERM, 255), (signal.SIGHUP, 255), (signal.SIGQUIT, -signal.SIGQUIT),
+                 (signal.SIGUSR1, -signal.SIGUSR1), (signal.SIGALRM, -signal.SIGALRM),
+                 (signal.SIGRTMIN, -signal.SIGRTMIN)]
+        for signum, code in cases:
+            with self.subTest(signal=signum.name):
+                self.setUp()
+                os.mkfifo(self.path("big.txt"))
+                with open(self.path("out.kmz"), "wb") as out:
+                    program = subprocess.Popen([support.program_path("dotsmith"), "-q", "-t", "kmz", "-o", "-",
+                                                "big.txt"], cwd=self.workdir, env=support.plain_environment(),
+                                               stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+                                               start_new_session=True)
+                self.addCleanup(lambda p=program: p.poll() is None and p.kill())
+                with open(self.path("big.txt"), "wb") as fifo:
+                    # Enough for the zip to have bytes on standard output.
+                    fifo.write(RECORDS * 100)
+                    fifo.flush()
+                    self.wait_for(lambda: os.path.getsize(self.path("out.kmz")) > 0, "the zip's first bytes")
+                    program.send_signal(signum)
+                    try:
+                        fifo.write(RECORDS)
+                    except BrokenPipeError:
+                        pass
+                _, stderr = program.communicate(timeout=support.TIMEOUT)
+                self.assertEqual((program.returncode, stderr), (code, b""))
+                self.assertEqual(self.read_file("out.kmz"), b"")
+
+    def test_a_signal_while_the_system_is_opened_ends_the_program_by_that_signal(self):
+        # PROJ's database is a FIFO here that nobody writes, so that the
+        # opening of the system waits in PROJ, in the FIFO's open, for as
+        # long as the test likes: no run is under way yet, and the program
+        # ends as the signal ends any program.
+        from test_crs import skip_without_proj
+        skip_without_proj(self)
+        data = self.path("proj-data")
+        os.mkdir(data)
+        os.mkfifo(os.path.join(data, "proj.db"))
+        self.write_file("p.txt", b"1 500000 4700000\n")
+        env = support.plain_environment(PROJ_DATA=data, PROJ_LIB=data)
+        for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+            with self.subTest(signal=signum.name):
+                program = subprocess.Popen([support.program_path("dotsmith"), "-q", "-c", "EPSG:32635", "p.txt"],
+                                           cwd=self.workdir, env=env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                self.addCleanup(lambda p=program: p.poll() is None and p.kill())
+                self.wait_for(lambda: waits_for_a_fifos_other_end(program.pid), "PROJ's open of its database")
+                program.send_signal(signum)
+                stdout, stderr = program.communicate(timeout=support.TIMEOUT)
+                self.assertEqual((program.returncode, stdout, stderr), (-signum, b"", b""))
+                self.assertEqual(self.names(), ["p.txt", "proj-data"])
 
     def test_a_stop_ends_the_batch(self):
         good, _ = support.document_of("dotsmith", "1")

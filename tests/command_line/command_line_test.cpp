@@ -92,7 +92,7 @@ TEST(CommandLine, RefusesWhatCannotBeUsed) {
         {{"--formx", "a.txt"}, {Problem::UnknownOption, "--formx"}},
         // A beginning of several long options names them all.
         {{"--he", "a.txt"}, {Problem::AmbiguousOption, "--he", {}, {}, {"--heights", "--help"}}},
-        {{"--c=1", "a.txt"}, {Problem::AmbiguousOption, "--c", {}, {}, {"--crs", "--color"}}},
+        {{"--c=1", "a.txt"}, {Problem::AmbiguousOption, "--c", {}, {}, {"--crs", "--color", "--columns", "--color-by"}}},
         {{"a.txt", "-f"}, {Problem::MissingValue, "-f"}},
         {{"a.txt", "-o"}, {Problem::MissingValue, "-o"}},
         {{"a.txt", "--output"}, {Problem::MissingValue, "--output"}},
@@ -187,7 +187,7 @@ TEST(CommandLine, ReadsTheFormatTheNameAndTheStyles) {
         {{"--name=Път <1>", "a.txt"}, std::nullopt, "Път <1>", std::nullopt, 0},
         {{"--na", "", "a.txt"}, std::nullopt, "", std::nullopt, 0},
         {{"--color=FF8000", "a.txt"}, std::nullopt, std::nullopt, "ff8000ff", 0},
-        {{"--co", "0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
+        {{"--color", "0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},
         // The web's "#" in front: the same order, red first.
         {{"--color=#FF8000", "a.txt"}, std::nullopt, std::nullopt, "ff8000ff", 0},
         {{"--color", "#0a0B0c80", "a.txt"}, std::nullopt, std::nullopt, "0a0b0c80+", 0},

@@ -1,9 +1,10 @@
 // The KMZ's deflate in pieces: whatever the number of workers (none, one,
-// several, more than the pieces), the zip is the same bytes, its one entry
+// several), the zip is the same bytes, its one entry
 // inflates to the document byte for byte, and its header holds the
 // document's size and checksum; for documents of no bytes, of less than the
-// window, of exactly whole pieces (the last piece empty) and of many pieces
-// and a part. A failure of the destination while the workers deflate ends
+// window, of exactly whole pieces (the last piece empty), of a few pieces
+// (the calling thread's alone) and of many and a part (the workers' too,
+// round their ring several times). A failure of the destination while the workers deflate ends
 // the packing with that failure and takes the zip back.
 
 #include <gtest/gtest.h>
@@ -106,7 +107,8 @@ protected:
 };
 
 TEST_F(KmzPieces, TheSameZipOnOneCoreAndManyInflatingToTheDocument) {
-    const std::size_t sizes[] = {0, 1000, kPiece - 1, kPiece, 3 * kPiece, 9 * kPiece + 12345};
+    const std::size_t sizes[] = {0, 1000, kPiece - 1, kPiece, 3 * kPiece, 9 * kPiece + 12345,
+                                  80 * kPiece + 777};
     for (const std::size_t size : sizes) {
         const std::string document = documentOf(size, unsigned(size));
         const std::string alone = packed(document, 0);
@@ -122,11 +124,12 @@ TEST_F(KmzPieces, TheSameZipOnOneCoreAndManyInflatingToTheDocument) {
 // Nothing is left of a zip whose destination failed while pieces were in
 // flight; the failure is the destination's.
 TEST_F(KmzPieces, AFailedDestinationLeavesNoZip) {
-    const std::string document = documentOf(20 * kPiece, 7);
+    // Past the pieces the calling thread deflates alone, with workers busy.
+    const std::string document = documentOf(80 * kPiece, 7);
     for (const int workers : {0, 4}) {
         std::string zip;
         const errors::RunError error = testing_support::caughtRunError([&] {
-            auto sink = documents::packAsKmzWith(std::make_unique<MemoryFile>(zip, 200'000), workers);
+            auto sink = documents::packAsKmzWith(std::make_unique<MemoryFile>(zip, 800'000), workers);
             for (std::size_t at = 0; at < document.size(); at += 65536) sink->put(document.data() + at, 65536);
             sink->close();
         });

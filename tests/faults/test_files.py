@@ -162,6 +162,43 @@ class OpenFaultTest(FaultTestCase):
                 self.assertEqual(os.listdir(self.path("folder")), [])
 
 
+class OwnDescriptorTest(FaultTestCase):
+    """A list or a document named /dev/fd/N, N a descriptor that the program
+    opened for itself (its terminal, its wake pipe), is not found (2): no
+    name the user types can mean a descriptor the program was not started
+    with. The command line's own test does the same for N not open at all."""
+
+    def own_descriptors(self, run):
+        """The descriptors the running program opened for itself: those it
+        holds close-on-exec, which no descriptor it was started with is."""
+        pid = run.program_pid()
+        own = []
+        for n in sorted(int(n) for n in os.listdir("/proc/%d/fd" % pid)):
+            with open("/proc/%d/fdinfo/%d" % (pid, n)) as info:
+                flags = next(int(line.split()[1], 8) for line in info if line.startswith("flags:"))
+            if flags & os.O_CLOEXEC:
+                own.append(n)
+        return own
+
+    def test_a_descriptor_of_the_programs_own_is_not_found(self):
+        self.write_file("list.txt", LIST)
+        run = self.start("dotsmith")
+        walk(run, then_wait=True)
+        own = self.own_descriptors(run)
+        self.finish_runs()
+        self.assertGreaterEqual(len(own), 3, "the terminal and the wake pipe's two ends")
+        for fd in own:
+            for where in ("list", "document"):
+                with self.case(fd=fd, where=where):
+                    self.write_file("list.txt", LIST)
+                    listing = sorted(os.listdir(self.workdir))
+                    run = self.start("dotsmith")
+                    name = "/dev/fd/%d" % fd
+                    walk(run, *([name] if where == "list" else ["list.txt", name]))
+                    self.assertReport(run, 2)
+                    self.assertEqual(sorted(os.listdir(self.workdir)), listing, "files were created")
+
+
 class StandardStreamsTest(FaultTestCase):
 
     def test_started_with_the_standard_streams_closed(self):

@@ -46,7 +46,7 @@ Checked check(const std::string& token) {
         numbers::toSixByteReal(numbers::decimalValue(text), errors::FailSite::SourceStore);
     const numbers::Coordinate coordinate = numbers::quickCoordinate(quick);
     checked.copied = coordinate.holdsText();
-    EXPECT_EQ(checked.copied, quick.decimals <= 6 && quick.whole < (1u << 20)) << token;
+    EXPECT_EQ(checked.copied, quick.decimals <= 6 && quick.whole() < (1u << 20)) << token;
     EXPECT_EQ(coordinate.value().packed(), stored.packed()) << token;
 
     char fast[numbers::kNumberTextCapacity + 8], plain[numbers::kNumberTextCapacity + 8];

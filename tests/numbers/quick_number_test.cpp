@@ -93,7 +93,18 @@ TEST(QuickTokens, WhatTheyTakeTheScannersReadTheSame) {
         numbers::QuickReal quick{};
         numbers::DecimalText text;
         const bool plain = testing_support::parseReal(token, text);
-        if (const char* end = numbers::quickReal(buffered.begin(), quick)) {
+        // The parts' form takes the same tokens, with the same digits.
+        numbers::QuickDigits part{};
+        const char* const partEnd = numbers::quickDigits(buffered.begin(), part);
+        const char* const quickEnd = numbers::quickReal(buffered.begin(), quick);
+        ASSERT_EQ(partEnd, quickEnd) << token;
+        if (partEnd) {
+            ASSERT_EQ(part.magnitude, quick.magnitude()) << token;
+            ASSERT_EQ(part.decimals, quick.decimals) << token;
+            ASSERT_EQ(part.minus, quick.minus) << token;
+            ASSERT_EQ(numbers::storeQuickDigits(part).packed(), numbers::storeQuickReal(quick).packed()) << token;
+        }
+        if (const char* end = quickEnd) {
             ++realsTaken;
             ASSERT_EQ(end, tokenEnd) << token;
             ASSERT_TRUE(plain) << token;

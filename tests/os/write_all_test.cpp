@@ -99,6 +99,7 @@ TEST(WriteAll, WritesAtAnOffsetAndLeavesWhereTheNextWriteGoes) {
     ASSERT_EQ(os::openForWriting(name, false, fd), 0);
     ASSERT_EQ(os::writeAll(fd, "hello, world", 12), 0);
     EXPECT_EQ(os::writeAt(fd, 7, "there", 5), 0);
+    EXPECT_EQ(os::writeAt(fd, 0, "H", 1), 0);
     ASSERT_EQ(os::writeAll(fd, "!", 1), 0);  // still after "world"
     std::uint64_t next = 0;
     ASSERT_TRUE(os::writtenFrom(fd, next));
@@ -110,7 +111,7 @@ TEST(WriteAll, WritesAtAnOffsetAndLeavesWhereTheNextWriteGoes) {
     char buffer[64];
     std::size_t got = 0;
     ASSERT_EQ(os::readSome(in, buffer, sizeof buffer, got), 0);
-    EXPECT_EQ(std::string(buffer, got), "hello");
+    EXPECT_EQ(std::string(buffer, got), "Hello");
     os::closeFile(in);
     EXPECT_EQ(os::writeAt(in, 0, "x", 1), EBADF);
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -22,6 +23,7 @@
 
 #include "support/caught_error.h"
 #include "support/recording_sink.h"
+#include "os/signals.h"
 #include "run/staged_document.h"
 
 namespace {
@@ -227,12 +229,18 @@ TEST_F(StagedDocumentTest, TheLongestNameTheFolderTakesIsADocument) {
 }
 
 TEST_F(StagedDocumentTest, ASignalThatEndsTheProgramLeavesNoNamedFile) {
-    // The named way's hidden file is removed by the handler, and the signal
-    // then ends the program as it would have.
-    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGTERM}) {
+    // The named way's hidden file is removed by the handler that either
+    // mode installs, and the signal then ends the program as it would have.
+    const std::pair<os::SignalMode, int> cases[] = {
+        {os::SignalMode::CommandLine, SIGQUIT}, {os::SignalMode::CommandLine, SIGUSR1},
+        {os::SignalMode::CommandLine, SIGALRM}, {os::SignalMode::CommandLine, SIGRTMIN},
+        {os::SignalMode::Dialogue, SIGQUIT},    {os::SignalMode::Dialogue, SIGUSR1},
+    };
+    for (const auto& [mode, signal] : cases) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            os::catchSignals(mode);
             run::StagedDocument staged(os::StagedFile::Way::Named);
             documents::TextOutput output;
             staged.create(output, dir_.file("points.kml"));

@@ -66,6 +66,11 @@ def main():
         print("wine is not installed: the Windows programs are built but not run")
         return 0
     prefix = os.environ["WINEPREFIX"]
+    # A server left from an earlier run of the suite (stopped before its
+    # end) is ended while its prefix is there to name it; else it would
+    # live on beside the new one.
+    if os.path.isdir(os.path.join(prefix, "drive_c")):
+        wine.stop_server()
     shutil.rmtree(prefix, ignore_errors=True)
     environment = wine.environment()
     # The server that wineboot starts lives on after it, holding whatever
@@ -79,9 +84,8 @@ def main():
     if not os.path.isdir(os.path.join(prefix, "drive_c", "windows")):
         print("wineboot made no prefix in %s:\n%s" % (prefix, done.stderr))
         return 1
-    # A server that stays between the runs: a run then starts in a tenth of a
-    # second rather than in one. It ends five minutes after the last run, or
-    # when windows_done stops it.
+    # A server that stays between the runs until windows_done stops it: a run
+    # then starts in a tenth of a second rather than in seconds.
     wine.start_server()
     return 0
 

@@ -7,5 +7,6 @@ import subprocess
 import sys
 
 if shutil.which("wineserver") and os.path.isdir(os.environ.get("WINEPREFIX", "")):
+    # The server stays for as long as it is not told to end.
     subprocess.run(["wineserver", "-k"], capture_output=True, timeout=60)
 sys.exit(0)

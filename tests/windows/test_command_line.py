@@ -57,10 +57,10 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                               env=wine.environment(), capture_output=True, timeout=TIMEOUT,
                               start_new_session=True)
 
-    def run_posix(self, program, *arguments, stdin=b"", cwd=None):
+    def run_posix(self, program, *arguments, stdin=b"", cwd=None, env=None):
         path = os.environ[{"dotsmith": "DOTSMITH", "tracesmith": "TRACESMITH"}[program]]
         return subprocess.run([path] + list(arguments), input=stdin, cwd=cwd or self.workdir,
-                              env=wine.environment(), capture_output=True, timeout=TIMEOUT,
+                              env=env or wine.environment(), capture_output=True, timeout=TIMEOUT,
                               start_new_session=True)
 
     def assertFailed(self, done, code, site, text=b""):
@@ -285,6 +285,50 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                                                    document="out")
                     self.assertEqual(windows, posix)
                     self.assertEqual(windows[:3], (0, b"", b""))
+
+    def test_messages_in_the_users_language_as_on_posix(self):
+        # The same catalogue texts, chosen by the same rule: LC_ALL, then
+        # LC_MESSAGES, then LANG, with LANGUAGE's list in their place; the
+        # usage, help, error lines, warnings and their plural forms.
+        done = subprocess.run(["locale", "-a"], capture_output=True, text=True)
+        if "bg_BG.utf8" not in done.stdout.split():
+            self.skipTest("the locale bg_BG.UTF-8 is not installed for the POSIX programs")
+        content, _ = expected.LISTS["1"]
+        self.write_file("list.txt", content)
+        self.write_file("one.txt", b"1 42.5 23.25\r\n")
+        self.write_file("comma.txt", b"1 42,5 23.25\r\n")
+        self.write_file("far.txt", b"".join(b"%d 95 200\r\n" % i for i in range(12)))
+        runs = [
+            ("dotsmith", "--frobnicate", "list.txt"),
+            ("tracesmith", "--help"),
+            ("dotsmith", "comma.txt"),
+            ("dotsmith", "-o", "out", "far.txt"),
+            ("tracesmith", "-o", "out", "one.txt"),
+            ("dotsmith", "-c", "EPSG:99999", "list.txt"),
+        ]
+        settings = [
+            {"LANG": "bg_BG.UTF-8"},
+            {"LC_ALL": "bg_BG.UTF-8", "LANG": "C"},
+            {"LC_MESSAGES": "bg_BG.UTF-8"},
+            {"LANG": "bg_BG.UTF-8", "LC_ALL": "C"},
+            {"LANGUAGE": "bg"},
+            {"LANG": "bg_BG.UTF-8", "LANGUAGE": "en"},
+            {"LANG": "bg_BG.UTF-8", "LANGUAGE": "en:bg"},
+        ]
+        bulgarian = 0
+        for setting in settings:
+            for program, *arguments in runs:
+                with self.subTest(setting=setting, program=program, arguments=arguments):
+                    windows = subprocess.run(wine.command(program, *arguments), cwd=self.workdir,
+                                             env=wine.environment(**setting), capture_output=True,
+                                             timeout=TIMEOUT, start_new_session=True)
+                    posix = self.run_posix(program, *arguments, env=wine.environment(**setting))
+                    self.assertEqual((windows.returncode, windows.stdout, windows.stderr),
+                                     (posix.returncode, posix.stdout, posix.stderr))
+                    # A Cyrillic letter in UTF-8: D0 or D1, then a continuation byte.
+                    bulgarian += re.search(rb"[\xd0\xd1][\x80-\xbf]", windows.stdout + windows.stderr) is not None
+        # Each setting but the two of English chose Bulgarian for every run.
+        self.assertEqual(bulgarian, (len(settings) - 2) * len(runs))
 
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")

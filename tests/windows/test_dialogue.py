@@ -3,7 +3,6 @@ shows the console window of Windows on the terminal, so the same screens and
 keys as on POSIX go through the console API of Windows instead."""
 
 import os
-import shlex
 import stat
 import unittest
 
@@ -30,14 +29,15 @@ class WindowsDialogue(TerminalTestCase):
         super().setUpClass()
         wine.require_wine()
 
-    def start_windows(self, program):
+    def start_windows(self, program, *arguments, **variables):
         """Starts the Windows `program` under Wine in a new 80x25 terminal,
-        through a small script, as the harness starts a program by its path."""
+        through a small script, as the harness starts a program by its path:
+        in the same environment as every other run under Wine (no display,
+        Wine quiet), not whatever display the caller had."""
         script = os.path.join(self.workdir + ".runs", "%s.sh" % program)
         with open(script, "w") as file:
-            file.write('#!/bin/sh\nexec wine %s "$@"\n' % shlex.quote(wine.exe(program)))
+            file.write("#!/bin/sh\n%s\n" % wine.shell_command(program, *arguments, **variables))
         os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
-        os.environ.update(WINEDEBUG="-all")
         run = TerminalRun(script, self.workdir)
         self.runs.append(run)
         return run
@@ -125,6 +125,14 @@ class WindowsDialogue(TerminalTestCase):
                 self.assertIsNone(run.exit_status(), "ended before the report was dismissed")
                 run.press(dismiss)
                 self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), code, run.describe())
+
+    def test_messages_on_the_console_are_characters_whatever_its_code_page(self):
+        # The terminal's Wine console reads bytes in code page 437 here:
+        # the help in Bulgarian written as UTF-8 bytes would show
+        # "╨ƒ╤Ç╨╕..." for "Примери" on its last screen.
+        run = self.start_windows("dotsmith", "--help", LANGUAGE="bg")
+        run.wait_for_text("Примери:", timeout=TIMEOUT)
+        self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 0, run.describe())
 
 
 if __name__ == "__main__":

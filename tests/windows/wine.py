@@ -2,6 +2,7 @@
 set-up made, no window driver, no Wine chatter on standard error."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import unittest
@@ -20,19 +21,32 @@ def environment(**overrides):
 
 
 def start_server():
-    """A Wine server for the prefix that stays between the runs, so that a
-    run starts in a tenth of a second rather than in one; it ends five
-    minutes after the last run, or when windows_done stops it. A server
-    already there stays, and this one gives up at once. The server lives on
-    after the call, holding whatever output it was given: it gets none, so
-    that nothing waits for its end."""
+    """The Wine server of the suite's prefix, with Wine's own services, for
+    as long as the suite runs: set_up.py starts it once the prefix is made,
+    and windows_done stops it. A server that ended in between (an earlier
+    one with a time limit ran out while the tests waited for their turn)
+    would be started again by the next run on its own, with a persistence
+    of none: each run would then start and end a server and Wine's services,
+    seconds each, racing the next run's start. So every module makes sure
+    of it here; a server already there stays, and this call gives up at
+    once. The server lives on after the call, holding whatever output it was
+    given: it gets none, so that nothing waits for its end."""
     quiet = dict(env=environment(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                  stderr=subprocess.DEVNULL, timeout=120)
-    subprocess.run(["wineserver", "-p300"], **quiet)
+    subprocess.run(["wineserver", "--persistent"], **quiet)
     # The first program of a new server starts Wine's own services, which
     # live on holding the program's output, and a test reading it to its
     # end would wait for them: they are started here, on no output.
     subprocess.run(["wine", exe("dotsmith"), "--version"], **quiet)
+
+
+def stop_server():
+    """Ends the prefix's server, and with it every program still running
+    there, and waits for its end."""
+    quiet = dict(env=environment(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL, timeout=120)
+    subprocess.run(["wineserver", "-k"], **quiet)
+    subprocess.run(["wineserver", "-w"], **quiet)
 
 
 def require_wine():
@@ -56,3 +70,14 @@ def exe(name):
 
 def command(name, *arguments):
     return ["wine", exe(name)] + list(arguments)
+
+
+def shell_command(name, *arguments, **variables):
+    """The command line, for a shell, that runs the Windows `name` with
+    `arguments` and those the shell is given, `variables` set, with no display and Wine quiet as every
+    other run here: the terminal harness passes the caller's own
+    environment on, whatever display that names. The terminal's own locale
+    stays, which Wine's console draws in."""
+    settings = " ".join(shlex.quote("%s=%s" % item) for item in sorted(variables.items()))
+    return "exec env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEARCH=win64 %s wine %s \"$@\"" % \
+        (settings, " ".join(shlex.quote(part) for part in (exe(name),) + arguments))

@@ -1,0 +1,690 @@
+#include "source/delimited_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "errors/run_error.h"
+#include "os/standard_streams.h"
+#include "source/cell_numbers.h"
+#include "source/file_supplier.h"
+#include "text/document_text.h"
+
+namespace source {
+
+using errors::fail;
+using errors::failSystem;
+using errors::FailSite;
+
+namespace {
+
+// Lower-case ASCII, and the capital Cyrillic letters of Bulgarian as their
+// small ones (UTF-8 D0 90..D0 AF to D0 B0..D1 8F), for comparing names.
+std::string folded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out += char(c - 'A' + 'a');
+        } else if (c == 0xD0 && i + 1 < text.size()) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if (d >= 0x90 && d <= 0x9F) {
+                out += char(0xD0);
+                out += char(d + 0x20);
+            } else if (d >= 0xA0 && d <= 0xAF) {
+                out += char(0xD1);
+                out += char(d - 0x20);
+            } else {
+                out += char(c);
+                out += char(d);
+            }
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+struct RoleName {
+    std::string_view name;
+    ColumnRole role;
+};
+
+// The names a header gives its columns, as they are usually spelled, in
+// small letters. X and Y are the surveyor's: X the northing, Y the easting.
+constexpr RoleName kHeaderNames[] = {
+    {"name", ColumnRole::Name}, {"id", ColumnRole::Name}, {"no", ColumnRole::Name},
+    {"point", ColumnRole::Name}, {"pt", ColumnRole::Name}, {"номер", ColumnRole::Name},
+    {"точка", ColumnRole::Name}, {"име", ColumnRole::Name},
+    {"lat", ColumnRole::Latitude}, {"latitude", ColumnRole::Latitude}, {"ширина", ColumnRole::Latitude},
+    {"lon", ColumnRole::Longitude}, {"long", ColumnRole::Longitude}, {"lng", ColumnRole::Longitude},
+    {"longitude", ColumnRole::Longitude}, {"дължина", ColumnRole::Longitude},
+    {"northing", ColumnRole::North}, {"north", ColumnRole::North}, {"n", ColumnRole::North},
+    {"x", ColumnRole::North}, {"север", ColumnRole::North},
+    {"easting", ColumnRole::East}, {"east", ColumnRole::East}, {"e", ColumnRole::East},
+    {"y", ColumnRole::East}, {"изток", ColumnRole::East},
+    {"h", ColumnRole::Height}, {"z", ColumnRole::Height}, {"height", ColumnRole::Height},
+    {"elevation", ColumnRole::Height}, {"ele", ColumnRole::Height}, {"alt", ColumnRole::Height},
+    {"altitude", ColumnRole::Height}, {"кота", ColumnRole::Height}, {"височина", ColumnRole::Height},
+    {"code", ColumnRole::Code}, {"код", ColumnRole::Code},
+    {"description", ColumnRole::Description}, {"desc", ColumnRole::Description},
+    {"remark", ColumnRole::Description}, {"note", ColumnRole::Description},
+    {"описание", ColumnRole::Description}, {"бележка", ColumnRole::Description},
+};
+
+constexpr RoleName kColumnsEntries[] = {
+    {"name", ColumnRole::Name}, {"lat", ColumnRole::Latitude}, {"lon", ColumnRole::Longitude},
+    {"north", ColumnRole::North}, {"east", ColumnRole::East}, {"h", ColumnRole::Height},
+    {"code", ColumnRole::Code}, {"desc", ColumnRole::Description}, {"-", ColumnRole::Skip},
+};
+
+bool isCoordinate(ColumnRole role) {
+    return role == ColumnRole::Latitude || role == ColumnRole::Longitude || role == ColumnRole::North ||
+           role == ColumnRole::East;
+}
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+bool printableAscii(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) return false;
+    }
+    return true;
+}
+
+// The bytes that end an unquoted cell, per separator: the separator, the
+// line ends and Ctrl+Z.
+using StopBytes = std::array<bool, 256>;
+constexpr StopBytes stopsFor(char separator) {
+    StopBytes stops{};
+    stops['\r'] = stops['\n'] = stops[26] = true;
+    stops[static_cast<unsigned char>(separator)] = true;
+    if (separator == ' ') stops['\t'] = true;
+    return stops;
+}
+constexpr StopBytes kStops[4] = {stopsFor(','), stopsFor(';'), stopsFor('\t'), stopsFor(' ')};
+
+int separatorIndex(Separator s) {
+    switch (s) {
+    case Separator::Comma: return 0;
+    case Separator::Semicolon: return 1;
+    case Separator::Tab: return 2;
+    case Separator::Blanks: break;
+    }
+    return 3;
+}
+
+// How many cells a line splits into at `separator`, quotes respected.
+int cellsOf(std::string_view line, Separator separator) {
+    const char s = char(separator);
+    int cells = 0;
+    std::size_t i = 0;
+    if (separator == Separator::Blanks) {
+        bool inCell = false;
+        for (const char c : line) {
+            const bool blank = isBlank(static_cast<unsigned char>(c));
+            if (!blank && !inCell) ++cells;
+            inCell = !blank;
+        }
+        return cells;
+    }
+    for (;;) {
+        ++cells;
+        while (i < line.size() && isBlank(static_cast<unsigned char>(line[i])) && line[i] != s) ++i;
+        if (i < line.size() && line[i] == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            }
+        }
+        while (i < line.size() && line[i] != s) ++i;
+        if (i == line.size()) return cells;
+        ++i;
+    }
+}
+
+// Whether a cell is a number or an angle of either axis; one too large to
+// store is a number all the same.
+bool isNumberCell(std::string_view cell) {
+    const char* const begin = cell.data();
+    const char* const end = begin + cell.size();
+    try {
+        return readNumberCell(begin, end, true).problem == CellProblem::None ||
+               readAngleCell(begin, end, true, true).problem == CellProblem::None ||
+               readAngleCell(begin, end, false, true).problem == CellProblem::None;
+    } catch (const errors::RunError&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+ColumnRole roleNamed(std::string_view headerCell) {
+    const std::string name = folded(headerCell);
+    for (const RoleName& known : kHeaderNames)
+        if (known.name == name) return known.role;
+    return ColumnRole::Other;
+}
+
+std::optional<ColumnRole> roleOfColumnsEntry(std::string_view entry) {
+    const std::string name = folded(entry);
+    for (const RoleName& known : kColumnsEntries)
+        if (known.name == name) return known.role;
+    return std::nullopt;
+}
+
+std::string_view columnsEntries() { return "name, lat, lon, north, east, h, code, desc, -"; }
+
+bool utf8Text(std::string_view bytes, std::string& out) {
+    if (!text::isDocumentText(bytes)) return false;
+    out.append(bytes);
+    return true;
+}
+
+DelimitedReader::DelimitedReader()
+    : buffer_(std::make_unique<char[]>(kBlock + 1)),
+      row_(std::make_unique<char[]>(2 * kBlock + kRowTail)),
+      rowCapacity_(2 * kBlock) {}
+
+DelimitedReader::~DelimitedReader() {
+    if (fd_ > os::kStandardInput) os::closeFile(fd_);
+}
+
+void DelimitedReader::open(const std::string& name, os::Waiting* waiting) {
+    OpenedList list = openList(name, waiting);
+    fd_ = list.fd;
+    supplier_ = std::move(list.supplier);
+    startCounting();
+}
+
+void DelimitedReader::openSupplier(std::unique_ptr<ByteSupplier> supplier) {
+    supplier_ = std::move(supplier);
+    fd_ = -1;
+    startCounting();
+}
+
+void DelimitedReader::startCounting() {
+    pos_ = end_ = buffer_.get();
+    physicalEnd_ = false;
+    atListStart_ = true;
+    blockOffset_ = 0;
+    line_ = 1;
+    lineStart_ = 0;
+    pending_ = false;
+}
+
+void DelimitedReader::close() {
+    supplier_.reset();
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd > os::kStandardInput) {
+        if (const int error = os::closeFile(fd); error != 0) failSystem(error, nullptr, FailSite::SourceClose);
+    }
+}
+
+bool DelimitedReader::identity(os::FileIdentity& identity) const {
+    os::FileFacts facts;
+    if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || !facts.identified) return false;
+    identity = facts.identity;
+    return true;
+}
+
+bool DelimitedReader::refill() {
+    if (physicalEnd_ || !supplier_) return false;
+    if (atListStart_) return supplyStart();
+    blockOffset_ += std::uint64_t(end_ - buffer_.get());
+    const std::size_t n = supplier_->supply(buffer_.get(), kBlock);
+    pos_ = buffer_.get();
+    end_ = pos_ + n;
+    if (n == 0) physicalEnd_ = true;
+    return n != 0;
+}
+
+// A UTF-8 byte order mark, as spreadsheets write one, is no part of the
+// first cell; it counts as bytes of the list before the first column.
+bool DelimitedReader::supplyStart() {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    constexpr std::size_t kMarkSize = sizeof kMark - 1;
+    atListStart_ = false;
+    char* const start = buffer_.get();
+    std::size_t n = supplier_->supply(start, kBlock);
+    bool ended = n == 0;
+    while (!ended && n < kMarkSize && std::memcmp(start, kMark, n) == 0) {
+        const std::size_t more = supplier_->supply(start + n, kBlock - n);
+        ended = more == 0;
+        n += more;
+    }
+    pos_ = start;
+    end_ = start + n;
+    physicalEnd_ = ended;
+    if (n >= kMarkSize && std::memcmp(start, kMark, kMarkSize) == 0) {
+        lineStart_ = kMarkSize;
+        pos_ += kMarkSize;
+        if (pos_ == end_ && !ended) return refill();
+    }
+    return pos_ != end_;
+}
+
+void DelimitedReader::endLine(unsigned char c) {
+    ++pos_;
+    if (c == '\r' && peek() == '\n') ++pos_;
+    ++line_;
+    lineStart_ = bytesTaken();
+}
+
+void DelimitedReader::growRow(std::size_t more) {
+    if (rowSize_ + more + 1 <= rowCapacity_) return;
+    std::size_t capacity = rowCapacity_ * 2;
+    while (capacity < rowSize_ + more + 1) capacity *= 2;
+    auto row = std::make_unique<char[]>(capacity + kRowTail);
+    std::memcpy(row.get(), row_.get(), rowSize_);
+    row_ = std::move(row);
+    rowCapacity_ = capacity;
+}
+
+void DelimitedReader::addCell() {
+    if (cellCount_ == cells_.size()) cells_.resize(cells_.size() * 2 + 8);
+    Cell& cell = cells_[cellCount_++];
+    cell.begin = std::uint32_t(rowSize_);
+    cell.size = 0;
+    cell.line = line_;
+    cell.column = bytesTaken() - lineStart_ + 1;
+}
+
+// Inside a quoted cell: "" is a quote, anything else up to the closing
+// quote is the cell's, line ends and separators too.
+void DelimitedReader::takeQuotedCell(Cell& cell) {
+    ++pos_;  // the opening quote
+    for (;;) {
+        if (pos_ == end_ && !refill()) break;
+        const char* const start = pos_;
+        const char* p = start;
+        while (p != end_ && *p != '"' && *p != '\r' && *p != '\n' && static_cast<unsigned char>(*p) != kEndOfFile) ++p;
+        growRow(std::size_t(p - start) + 1);
+        std::memcpy(row_.get() + rowSize_, start, std::size_t(p - start));
+        rowSize_ += std::size_t(p - start);
+        pos_ = p;
+        if (p == end_) continue;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == kEndOfFile) break;
+        if (c == '"') {
+            ++pos_;
+            if (peek() == '"') {
+                ++pos_;
+                row_[rowSize_++] = '"';
+                continue;
+            }
+            cell.size = std::uint32_t(rowSize_ - cell.begin);
+            return;
+        }
+        // A line end inside the quotes is the cell's, as written.
+        row_[rowSize_++] = char(c);
+        ++pos_;
+        if (c == '\r' && peek() == '\n') {
+            growRow(1);
+            row_[rowSize_++] = '\n';
+            ++pos_;
+        }
+        ++line_;
+        lineStart_ = bytesTaken();
+    }
+    // The data ended inside the quotes.
+    place_ = TokenPlace{};
+    place_.line = cell.line;
+    place_.column = cell.column;
+    const std::size_t shown = std::min<std::size_t>(rowSize_ - cell.begin, kTokenBytesKept - 1);
+    place_.firstBytes[0] = '"';
+    std::memcpy(place_.firstBytes + 1, row_.get() + cell.begin, shown);
+    place_.size = shown + 1;
+    place_.longer = rowSize_ - cell.begin > shown;
+    fail(errors::kBadNumber, FailSite::SourceQuote);
+}
+
+bool DelimitedReader::rowIsEmpty() const {
+    for (std::size_t i = 0; i < cellCount_; ++i)
+        if (cells_[i].size != 0) return false;
+    return true;
+}
+
+// The row's cells one by one: blanks around a cell are not its own, a quote
+// opens a cell only as its first byte, and every cell ends with a zero byte
+// in the row.
+bool DelimitedReader::takeRow() {
+    const StopBytes& stops = kStops[separatorIndex(separator_)];
+    const bool blanks = separator_ == Separator::Blanks;
+    for (;;) {
+        rowSize_ = 0;
+        cellCount_ = 0;
+        if (peek() < 0) return false;
+        rowLine_ = line_;
+        rowColumn_ = bytesTaken() - lineStart_ + 1;
+        for (;;) {
+            // Blanks before the cell (and, between blank-separated cells,
+            // the separator itself).
+            int c;
+            while ((c = peek()) >= 0 && isBlank(static_cast<unsigned char>(c)) && (blanks || c != char(separator_))) ++pos_;
+            if (blanks && cellCount_ > 0 && (c < 0 || c == '\r' || c == '\n')) break;
+            addCell();
+            Cell& cell = cells_[cellCount_ - 1];
+            if (c == '"') takeQuotedCell(cell);
+            // The cell's bytes (after a quoted part, any up to the next stop).
+            for (;;) {
+                if (pos_ == end_ && !refill()) break;
+                const char* const start = pos_;
+                const char* p = start;
+                while (p != end_ && !stops[static_cast<unsigned char>(*p)]) ++p;
+                growRow(std::size_t(p - start));
+                std::memcpy(row_.get() + rowSize_, start, std::size_t(p - start));
+                rowSize_ += std::size_t(p - start);
+                pos_ = p;
+                if (p != end_) break;
+            }
+            std::size_t size = rowSize_ - cell.begin;
+            if (c != '"')
+                while (size > 0 && isBlank(static_cast<unsigned char>(row_[cell.begin + size - 1]))) --size;
+            cell.size = std::uint32_t(size);
+            rowSize_ = cell.begin + size;
+            row_[rowSize_++] = '\0';
+            c = peek();
+            if (c >= 0 && static_cast<unsigned char>(c) == static_cast<unsigned char>(char(separator_))) {
+                ++pos_;
+                continue;
+            }
+            if (blanks && c >= 0 && isBlank(static_cast<unsigned char>(c))) continue;
+            break;
+        }
+        rowEndLine_ = line_;
+        rowEndColumn_ = bytesTaken() - lineStart_ + 1;
+        const int c = peek();
+        if (c == '\r' || c == '\n') endLine(static_cast<unsigned char>(c));
+        std::memset(row_.get() + rowSize_, 0, kRowTail);
+        if (!rowIsEmpty()) return true;
+    }
+}
+
+// The separator that splits each of the first lines in view into the same
+// number of cells, more than one: tab, then semicolon, then comma, then
+// blanks; else the one that splits the first line; else a comma.
+Separator DelimitedReader::detectSeparator() {
+    if (peek() < 0) return Separator::Comma;
+    std::vector<std::string_view> lines;
+    const char* p = pos_;
+    while (p != end_ && lines.size() < 8) {
+        const char* e = p;
+        bool quoted = false;
+        while (e != end_ && static_cast<unsigned char>(*e) != kEndOfFile && (quoted || (*e != '\r' && *e != '\n'))) {
+            if (*e == '"') quoted = !quoted;
+            ++e;
+        }
+        if (e == end_ && !physicalEnd_ && !lines.empty()) break;  // cut by the block's end
+        std::string_view line(p, std::size_t(e - p));
+        if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+        if (e == end_ || static_cast<unsigned char>(*e) == kEndOfFile) break;
+        p = e + 1;
+    }
+    constexpr Separator kOrder[] = {Separator::Tab, Separator::Semicolon, Separator::Comma, Separator::Blanks};
+    for (const Separator s : kOrder) {
+        const int first = lines.empty() ? 0 : cellsOf(lines[0], s);
+        if (first < 2) continue;
+        if (std::all_of(lines.begin(), lines.end(), [&](std::string_view l) { return cellsOf(l, s) == first; }))
+            return s;
+    }
+    for (const Separator s : kOrder)
+        if (!lines.empty() && cellsOf(lines[0], s) >= 2) return s;
+    return Separator::Comma;
+}
+
+void DelimitedReader::failAtCell(std::size_t i, FailSite site, int code) {
+    place_ = TokenPlace{};
+    place_.line = cells_[i].line;
+    place_.column = cells_[i].column;
+    const std::string_view bytes = cellText(i);
+    place_.size = std::min(bytes.size(), kTokenBytesKept);
+    std::memcpy(place_.firstBytes, bytes.data(), place_.size);
+    place_.longer = bytes.size() > place_.size;
+    fail(code, site);
+}
+
+void DelimitedReader::failAtRowEnd() {
+    place_ = TokenPlace{};
+    place_.line = rowEndLine_;
+    place_.column = rowEndColumn_;
+    fail(errors::kBadNumber, FailSite::SourceCells);
+}
+
+void DelimitedReader::start(const DelimitedRules& rules) {
+    rules_ = rules;
+    separator_ = rules.separator ? *rules.separator : detectSeparator();
+    pointComma_ = rules.decimalComma;
+    header_ = axesNamed_ = false;
+    nameColumn_ = firstColumn_ = secondColumn_ = heightColumn_ = -1;
+    carried_.clear();
+    carriedColumns_.clear();
+    headerCells_.clear();
+    needed_ = 0;
+    pending_ = takeRow();
+    if (!pending_) return;  // an empty list: no columns to look for
+
+    // A header names a coordinate column; a first row without a single
+    // number is a header that names none.
+    bool named[4] = {};  // latitude, longitude, north, east
+    bool anyNumber = false;
+    for (std::size_t i = 0; i < cellCount_; ++i) {
+        const ColumnRole role = roleNamed(cellText(i));
+        if (isCoordinate(role)) named[int(role) - int(ColumnRole::Latitude)] = true;
+        const std::string_view cell = cellText(i);
+        if (!cell.empty() && isNumberCell(cell)) anyNumber = true;
+    }
+    const bool namesCoordinate = (named[0] && named[1]) || (named[2] && named[3]);
+    header_ = namesCoordinate || (!anyNumber && rules.columns.empty());
+    std::vector<std::string> names(cellCount_);
+    if (header_) {
+        for (std::size_t i = 0; i < cellCount_; ++i) {
+            const std::string_view cell = cellText(i);
+            std::string name;
+            if (printableAscii(cell)) {
+                name = cell;
+            } else if (!decode(cell, name)) {
+                failAtCell(i, FailSite::SourceText);
+            }
+            if (!headerCells_.empty()) headerCells_ += ", ";
+            headerCells_ += "\"" + name + "\"";
+            names[i] = name;
+        }
+        if (!namesCoordinate) failAtCell(0, FailSite::SourceHeader);
+    }
+
+    // The roles: --columns, else the header's, else the plain list's order.
+    const std::size_t columns = std::max(cellCount_, rules.columns.size());
+    std::vector<ColumnRole> roles(columns, ColumnRole::Other);
+    if (!rules.columns.empty()) {
+        std::copy(rules.columns.begin(), rules.columns.end(), roles.begin());
+    } else if (header_) {
+        for (std::size_t i = 0; i < cellCount_; ++i) roles[i] = roleNamed(cellText(i));
+    } else {
+        // Name, the system's two values in its order, the height with -z.
+        const ColumnRole firstRole = rules.angles ? ColumnRole::Latitude : ColumnRole::North;
+        const ColumnRole secondRole = rules.angles ? ColumnRole::Longitude : ColumnRole::East;
+        const ColumnRole order[4] = {ColumnRole::Name, rules.northFirst ? firstRole : secondRole,
+                                     rules.northFirst ? secondRole : firstRole,
+                                     rules.heights ? ColumnRole::Height : ColumnRole::Other};
+        for (std::size_t i = 0; i < 4 && i < columns; ++i) roles[i] = order[i];
+        // The plain list's --swap-axes: the two values the other way round.
+        if (rules.swapAxes && columns > 2) std::swap(roles[1], roles[2]);
+    }
+    axesNamed_ = header_ || !rules.columns.empty();
+
+    auto firstOf = [&](ColumnRole role) {
+        for (std::size_t i = 0; i < columns; ++i)
+            if (roles[i] == role) return int(i);
+        return -1;
+    };
+    nameColumn_ = firstOf(ColumnRole::Name);
+    heightColumn_ = firstOf(ColumnRole::Height);
+    const int lat = firstOf(ColumnRole::Latitude), lon = firstOf(ColumnRole::Longitude);
+    const int north = firstOf(ColumnRole::North), east = firstOf(ColumnRole::East);
+    const bool geographicPair = lat >= 0 && lon >= 0, gridPair = north >= 0 && east >= 0;
+    // A geographic system reads latitude and longitude, a grid its own
+    // axes, each the other pair when the list has only that.
+    int northLike = -1, eastLike = -1;
+    if (geographicPair && (rules.angles || !gridPair)) {
+        northLike = lat;
+        eastLike = lon;
+    } else if (gridPair) {
+        northLike = north;
+        eastLike = east;
+    } else {
+        // Only a header can lack them: --columns is refused without a pair.
+        failAtCell(0, FailSite::SourceHeader);
+    }
+    firstColumn_ = rules.northFirst ? northLike : eastLike;
+    secondColumn_ = rules.northFirst ? eastLike : northLike;
+    firstIsLatitude_ = rules.northFirst;
+    for (const int used : {nameColumn_, firstColumn_, secondColumn_, heightColumn_})
+        needed_ = std::max(needed_, std::size_t(used + 1));
+
+    // Every other column goes into the documents, under its header's name
+    // or its position.
+    for (std::size_t i = 0; i < columns; ++i) {
+        const int column = int(i);
+        if (roles[i] == ColumnRole::Skip || column == nameColumn_ || column == firstColumn_ ||
+            column == secondColumn_ || column == heightColumn_)
+            continue;
+        const bool role = roles[i] == ColumnRole::Code || roles[i] == ColumnRole::Description;
+        const bool firstOfRole = role && firstOf(roles[i]) == column;
+        std::string name = header_ && i < names.size() && !names[i].empty() ? names[i] : "column" + std::to_string(i + 1);
+        carried_.push_back(CarriedColumn{std::move(name), firstOfRole ? roles[i] : ColumnRole::Other});
+        carriedColumns_.push_back(column);
+    }
+    carriedTexts_.resize(carried_.size());
+    if (header_) pending_ = takeRow();
+}
+
+bool DelimitedReader::atEndOfRecords() {
+    if (!pending_) pending_ = takeRow();
+    return !pending_;
+}
+
+numbers::Coordinate DelimitedReader::readNumberCell(std::size_t i) {
+    const Cell& cell = cells_[i];
+    const char* const begin = row_.get() + cell.begin;
+    // A comma is a point where it cannot be the separator and the cell has
+    // no point, or everywhere when asked.
+    const bool comma = pointComma_ || (separator_ != Separator::Comma && !std::memchr(begin, '.', cell.size));
+    CellValue value;
+    try {
+        value = source::readNumberCell(begin, begin + cell.size, comma);
+    } catch (const errors::RunError& error) {
+        failAtCell(i, error.site, error.code);
+    }
+    if (value.problem != CellProblem::None) failAtCell(i, FailSite::SourceReal);
+    return value.value;
+}
+
+numbers::Coordinate DelimitedReader::readAngleCell(std::size_t i, bool latitude) {
+    const Cell& cell = cells_[i];
+    const char* const begin = row_.get() + cell.begin;
+    const bool comma = pointComma_ || (separator_ != Separator::Comma && !std::memchr(begin, '.', cell.size));
+    CellValue value;
+    try {
+        value = source::readAngleCell(begin, begin + cell.size, latitude, comma);
+    } catch (const errors::RunError& error) {
+        failAtCell(i, error.site, error.code);
+    }
+    switch (value.problem) {
+    case CellProblem::None: return value.value;
+    case CellProblem::NotNumber: failAtCell(i, FailSite::SourceReal);
+    default: failAtCell(i, FailSite::SourceAngle);
+    }
+}
+
+// A tab or a line break inside a cell (a quoted one's) is a blank in its
+// text: no document text holds one.
+bool DelimitedReader::decode(std::string_view cell, std::string& out) {
+    if (cell.find_first_of("\t\r\n") == std::string_view::npos) return rules_.decoder(cell, out);
+    blanked_.clear();
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        if (c == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') continue;
+        blanked_ += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return rules_.decoder(blanked_, out);
+}
+
+std::string_view DelimitedReader::textOf(std::size_t i, std::size_t& decodedAt, bool& decoded) {
+    const std::string_view cell = cellText(i);
+    decoded = !printableAscii(cell);
+    if (!decoded) return cell;
+    decodedAt = decoded_.size();
+    if (!decode(cell, decoded_)) failAtCell(i, FailSite::SourceText);
+    return {};
+}
+
+// The record's cells in the row's order of columns: a bad cell further on
+// is never reported before one nearer the row's start.
+numbers::SourceRecord DelimitedReader::readRecord() {
+    if (!pending_ && !takeRow()) {
+        place_ = TokenPlace{};
+        place_.line = line_;
+        fail(errors::kBadNumber, FailSite::SourceCutShort);
+    }
+    pending_ = false;
+    if (cellCount_ < needed_) failAtRowEnd();
+    numbers::SourceRecord record;
+    if (rules_.angles) {
+        record.lat = readAngleCell(std::size_t(firstColumn_), firstIsLatitude_);
+        record.lon = readAngleCell(std::size_t(secondColumn_), !firstIsLatitude_);
+    } else {
+        record.lat = readNumberCell(std::size_t(firstColumn_));
+        record.lon = readNumberCell(std::size_t(secondColumn_));
+    }
+    if (heightColumn_ >= 0) record.height = readNumberCell(std::size_t(heightColumn_));
+
+    // The texts: views into the row, or into the decoded texts for cells
+    // beyond printable ASCII, set once every cell is decoded.
+    decoded_.clear();
+    std::size_t nameAt = 0, nameSize = 0;
+    bool nameDecoded = false;
+    texts_.name = {};
+    if (nameColumn_ >= 0) {
+        texts_.name = textOf(std::size_t(nameColumn_), nameAt, nameDecoded);
+        if (nameDecoded) nameSize = decoded_.size() - nameAt;
+    }
+    const std::size_t carried = carriedColumns_.size();
+    std::size_t decodedAny = nameDecoded ? 1 : 0;
+    for (std::size_t k = 0; k < carried; ++k) {
+        const std::size_t column = std::size_t(carriedColumns_[k]);
+        if (column >= cellCount_) {
+            carriedTexts_[k] = {};
+            continue;
+        }
+        std::size_t at = 0;
+        bool decoded = false;
+        const std::string_view text = textOf(column, at, decoded);
+        if (decoded) {
+            ++decodedAny;
+            // The offset and size, until the views are made below.
+            spans_.push_back(DecodedSpan{k, at, decoded_.size() - at});
+        } else {
+            carriedTexts_[k] = text;
+        }
+    }
+    if (decodedAny) {
+        if (nameDecoded) texts_.name = std::string_view(decoded_.data() + nameAt, nameSize);
+        for (const auto& span : spans_) carriedTexts_[span.index] = std::string_view(decoded_.data() + span.at, span.size);
+    }
+    spans_.clear();
+    texts_.cells = carriedTexts_.data();
+    texts_.cellCount = carried;
+    return record;
+}
+
+}  // namespace source
