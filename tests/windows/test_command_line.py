@@ -13,6 +13,7 @@ import zipfile
 
 import expected
 import wine
+from help_lines import shared_help_lines
 from work_folder import WorkFolder
 
 PROGRAMS = ("dotsmith", "tracesmith")
@@ -322,11 +323,17 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                     windows = subprocess.run(wine.command(program, *arguments), cwd=self.workdir,
                                              env=wine.environment(**setting), capture_output=True,
                                              timeout=TIMEOUT, start_new_session=True)
+                    said = windows.stdout + windows.stderr
                     posix = self.run_posix(program, *arguments, env=wine.environment(**setting))
+                    if arguments == ["--help"]:
+                        # The help's words on the dialogue, the stops and the
+                        # examples are the platform's (test_user_ways.py).
+                        windows.stdout, posix.stdout = shared_help_lines(windows.stdout), \
+                            shared_help_lines(posix.stdout)
                     self.assertEqual((windows.returncode, windows.stdout, windows.stderr),
                                      (posix.returncode, posix.stdout, posix.stderr))
                     # A Cyrillic letter in UTF-8: D0 or D1, then a continuation byte.
-                    bulgarian += re.search(rb"[\xd0\xd1][\x80-\xbf]", windows.stdout + windows.stderr) is not None
+                    bulgarian += re.search(rb"[\xd0\xd1][\x80-\xbf]", said) is not None
         # Each setting but the two of English chose Bulgarian for every run.
         self.assertEqual(bulgarian, (len(settings) - 2) * len(runs))
 

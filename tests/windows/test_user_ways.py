@@ -11,6 +11,7 @@ import unittest
 
 import expected
 import wine
+from help_lines import shared_help_lines
 from work_folder import WorkFolder
 
 PROGRAMS = ("dotsmith", "tracesmith")
@@ -28,8 +29,8 @@ class WindowsUserWays(WorkFolder, unittest.TestCase):
         self.workdir = tempfile.mkdtemp(prefix="windows-ways-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
 
-    def run_windows(self, program, *arguments):
-        return subprocess.run(wine.command(program, *arguments), cwd=self.workdir, env=wine.environment(),
+    def run_windows(self, program, *arguments, **variables):
+        return subprocess.run(wine.command(program, *arguments), cwd=self.workdir, env=wine.environment(**variables),
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT,
                               start_new_session=True)
 
@@ -59,29 +60,29 @@ class WindowsUserWays(WorkFolder, unittest.TestCase):
 
                 # The same help as on POSIX but for the lines about the
                 # dialogue, the stops and the examples.
-                posix = self.run_posix(program, "--help").stdout.decode()
+                posix = self.run_posix(program, "--help").stdout
+                self.assertEqual(shared_help_lines(help.stdout), shared_help_lines(posix))
                 windows = help.stdout.decode()
                 self.assertNotIn("\r", windows)
-                posix_lines, windows_lines = posix.split("\n"), windows.split("\n")
-                start = posix_lines.index("Exit status (with several lists, the code of the first that failed):")
-                self.assertEqual(windows_lines[start + 1:start + 11], posix_lines[start + 1:start + 11])
-                self.assertEqual(windows_lines[start + 11:start + 14], [
-                    "  255  stopped by Ctrl+C or Ctrl+Break, or the window closed",
-                    "other  the system's own error number", ""])
-                self.assertEqual(windows_lines[start + 14:], [
-                    "Examples:",
+                lines = windows.split("\n")
+                dialogue = lines.index("")
+                self.assertEqual(lines[dialogue + 1:dialogue + 4], [
+                    "Run without arguments (as by a double-click), %s asks for the names" % program,
+                    "and the form in its dialogue in the console window.", ""])
+                self.assertIn("  255  stopped by Ctrl+C or Ctrl+Break, or the window closed", lines)
+                self.assertEqual(lines[lines.index("Examples:") + 1:], [
                     "  %s -f 2 survey.txt          writes survey.kml" % program,
                     "  %s -q lists\\*.txt           every list of the folder lists" % program,
                     "  for %%f in (lists\\*.txt) do @%s -q \"%%f\" || echo %%f failed" % program,
                     "  type points.txt | %s -f 3 - > points.kml" % program, ""])
-                dialogue = windows_lines.index("")
-                self.assertEqual(windows_lines[dialogue + 1:dialogue + 3], [
-                    "Run without arguments (as by a double-click), %s asks for the names" % program,
-                    "and the form in its dialogue in the console window."])
-                self.assertEqual(windows_lines[:dialogue] + windows_lines[dialogue + 3:start],
-                                 posix_lines[:dialogue] + posix_lines[dialogue + 3:start])
                 for posix_word in ("SIGINT", "SIGTERM", "hang-up", "gunzip", "$f", "Makefile", "terminal"):
                     self.assertNotIn(posix_word, windows)
+                # And in Bulgarian, from the same catalogue as POSIX's.
+                bulgarian = self.run_windows(program, "/?", LANGUAGE="bg").stdout.decode()
+                for words in ("Без аргументи (както при двойно щракване) %s пита" % program,
+                              "\n  255  спрян с Ctrl+C или Ctrl+Break, или със затваряне на прозореца\n",
+                              "\n  %s -q lists\\*.txt           всеки списък от папката lists\n" % program):
+                    self.assertIn(words, bulgarian)
 
     def test_wildcards_in_list_names_are_expanded_sorted(self):
         content, points = expected.LISTS["1"]
