@@ -1,7 +1,7 @@
 #include "command_line/command_line.h"
 
-#include "os/command_conventions.h"
 #include "os/files.h"
+#include "os/program_file.h"
 
 #include <algorithm>
 #include <array>
@@ -318,13 +318,14 @@ Command parseCommandLine(std::span<const char* const> arguments) {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
         const bool hasNext = at + 1 < arguments.size();
+        // The platform's own way to ask for the help ("/?" and "-?" on
+        // Windows), as -h is asked.
         if (!optionsEnded && os::asksForHelp(argument)) return HelpRequest{};
-        if (argument == kStandardStream) {
-            request.lists.emplace_back(argument);
-            continue;
-        }
-        if (optionsEnded || !argument.starts_with('-')) {
-            for (std::string& name : os::namesMatching(std::string(argument))) request.lists.push_back(std::move(name));
+        if (optionsEnded || argument == kStandardStream || !argument.starts_with('-')) {
+            // Wildcards in a list's name are the program's to expand where
+            // the shell leaves them (Windows's cmd.exe).
+            for (std::string& list : os::listNamesMatching(std::string(argument)))
+                request.lists.push_back(std::move(list));
             continue;
         }
         if (argument == "--") {
@@ -400,8 +401,12 @@ bool readsDelimited(const ConversionRequest& request, std::string_view listName)
     return extension == ".csv" || extension == ".tsv";
 }
 
-std::string documentNameFor(std::string_view listName, DocumentFormat format) {
-    if (listName == kStandardStream) return std::string(kStandardStream);
+std::string documentNameFor(std::string_view typed, DocumentFormat format) {
+    if (typed == kStandardStream) return std::string(kStandardStream);
+    // The list as the system opens it: on Windows "a.txt." is a.txt, whose
+    // document is a.kml.
+    const std::string opened = os::nameAsOpened(typed);
+    const std::string_view listName = opened;
     const std::size_t slash = listName.find_last_of(os::kFolderSeparators);
     const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = listName.rfind('.');

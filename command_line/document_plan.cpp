@@ -1,6 +1,7 @@
 #include "command_line/document_plan.h"
 
 #include "os/file_names.h"
+#include "os/files.h"
 
 namespace command_line {
 namespace {
@@ -17,7 +18,7 @@ struct DocumentKey {
     bool operator==(const DocumentKey& other) const {
         if (of != other.of || of == Of::Nothing) return false;
         if (of == Of::Descriptor) return descriptor == other.descriptor;
-        return id == other.id && leaf == other.leaf;
+        return id == other.id && os::sameNameInFolder(leaf, other.leaf);
     }
 };
 

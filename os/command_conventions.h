@@ -1,26 +1,12 @@
 #pragma once
 // How the platform's users work with a command-line program, where the
-// platforms differ: the system's own spelling of a help request, who
-// expands wildcards in names, the shell and the stop keys the help speaks
-// of, and a console window that closes with the program.
+// platforms differ: the shell and the stop keys the help speaks of, and a
+// console window that closes with the program. (The help's other spellings
+// and wildcards in names are the arguments' business: os/program_file.h.)
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace os {
-
-// True for the system's own ways of asking a program for its help, besides
-// -h and --help: "/?" and "-?" on Windows; none on POSIX.
-bool asksForHelp(std::string_view argument);
-
-// The names a list's argument stands for. On Windows, whose shell hands
-// wildcards on as typed, a name with `*` or `?` in its last part stands for
-// the files of its folder whose names match, sorted as the folder's
-// listing is (letter case aside, then by the exact name), each with the
-// folder as typed; with nothing matching it stays as typed, so that the
-// error names it. On POSIX the shell has expanded them: the name itself.
-std::vector<std::string> namesMatching(const std::string& typed);
 
 // The shell the users type commands in, and so the stop keys and the
 // examples the help shows: POSIX's (SIGINT, SIGTERM, a hang-up) or the

@@ -8,12 +8,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace os {
 
 // The bytes that end a folder's part of a name: "/" on POSIX; "\\", "/" and
 // a drive's ":" on Windows.
 extern const char* const kFolderSeparators;
+
+// `name` as the system opens it: on Windows without the dots and blanks at
+// the end of its last part, which the system drops ("a.txt." opens a.txt);
+// on POSIX as it is.
+std::string nameAsOpened(std::string_view name);
+
+// Whether two names of files in one folder are one file's name there: the
+// same bytes on POSIX; on Windows, whose file systems hold a name's letters
+// in any case, the same letters in any case (and the same once the system
+// drops what nameAsOpened drops).
+bool sameNameInFolder(std::string_view a, std::string_view b);
 
 enum class FileKind { Regular, Directory, CharacterDevice, BlockDevice, Pipe, Link, Other };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -22,5 +23,17 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 // A clock that only goes forward, in nanoseconds.
 std::int64_t monotonicNanoseconds();
+
+// Whether `argument` is the platform's own way, beside -h and --help, to
+// ask a command-line program for its help: "/?" and "-?" on Windows, as its
+// own programs take them; none on POSIX.
+bool asksForHelp(std::string_view argument);
+
+// The lists a list's name as typed stands for: on Windows, whose shell
+// leaves wildcards to the programs, a name with "*" or "?" in its last part
+// is the files it matches there (no folder), in the order of their names,
+// letters in any case; the name itself where it matches none, to be
+// reported as missing. On POSIX, whose shells expand them, the name itself.
+std::vector<std::string> listNamesMatching(const std::string& typed);
 
 }  // namespace os

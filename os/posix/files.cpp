@@ -13,6 +13,10 @@ namespace os {
 
 const char* const kFolderSeparators = "/";
 
+std::string nameAsOpened(std::string_view name) { return std::string(name); }
+
+bool sameNameInFolder(std::string_view a, std::string_view b) { return a == b; }
+
 namespace {
 
 FileKind kindOf(mode_t mode) {

@@ -29,4 +29,8 @@ std::int64_t monotonicNanoseconds() {
     return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+bool asksForHelp(std::string_view) { return false; }
+
+std::vector<std::string> listNamesMatching(const std::string& typed) { return {typed}; }
+
 }  // namespace os

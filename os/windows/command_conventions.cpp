@@ -1,46 +1,11 @@
 #include "os/command_conventions.h"
 
-#include <algorithm>
 #include <iterator>
 
 #include "os/stop.h"
 #include "os/windows/wide.h"
 
 namespace os {
-
-bool asksForHelp(std::string_view argument) { return argument == "/?" || argument == "-?"; }
-
-std::vector<std::string> namesMatching(const std::string& typed) {
-    // The system matches wildcards in a name's last part only; its folder
-    // part is kept as typed, in front of each name found.
-    const std::size_t last = typed.find_last_of("\\/:");
-    const std::size_t nameStart = last == std::string::npos ? 0 : last + 1;
-    if (typed.find_first_of("*?", nameStart) == std::string::npos ||
-        typed.find_first_of("*?") < nameStart)
-        return {typed};
-    WIN32_FIND_DATAW found;
-    const HANDLE search =
-        FindFirstFileExW(windows::wide(typed).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return {typed};
-    std::vector<std::wstring> names;
-    do {
-        // A folder is no list, and "." and ".." are folders.
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    if (names.empty()) return {typed};
-    // The order does not hang on the file system's: as a listing sorts
-    // names, letter case aside, and names that differ only in case by their
-    // exact letters.
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        const int folded = CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE);
-        if (folded != CSTR_EQUAL) return folded == CSTR_LESS_THAN;
-        return a < b;
-    });
-    std::vector<std::string> matching;
-    for (const std::wstring& name : names) matching.push_back(typed.substr(0, nameStart) + windows::utf8(name));
-    return matching;
-}
 
 UsersShell usersShell() { return UsersShell::WindowsConsole; }
 

@@ -11,6 +11,27 @@ namespace os {
 
 const char* const kFolderSeparators = "\\/:";
 
+std::string nameAsOpened(std::string_view name) {
+    const std::size_t start = [&] {
+        const std::size_t cut = name.find_last_of(kFolderSeparators);
+        return cut == std::string_view::npos ? 0 : cut + 1;
+    }();
+    std::size_t end = name.size();
+    while (end > start && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+    // "." and ".." are names of folders, not names with a dot to drop.
+    const std::string_view last = name.substr(start);
+    if (end == start || last == "." || last == "..") return std::string(name);
+    return std::string(name.substr(0, end));
+}
+
+bool sameNameInFolder(std::string_view a, std::string_view b) {
+    const std::wstring first = windows::wide(nameAsOpened(a)), second = windows::wide(nameAsOpened(b));
+    // The file systems compare names by their letters' upper case, in no
+    // language's own rules: CompareStringOrdinal with its case ignored.
+    return CompareStringOrdinal(first.data(), int(first.size()), second.data(), int(second.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 namespace {
 
 using windows::handleOf;

@@ -1,5 +1,7 @@
 #include "os/program_file.h"
 
+#include <algorithm>
+
 #include "os/windows/wide.h"
 
 #include <shellapi.h>
@@ -42,6 +44,32 @@ std::int64_t monotonicNanoseconds() {
     QueryPerformanceCounter(&now);
     const std::int64_t ticks = now.QuadPart;
     return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+}
+
+bool asksForHelp(std::string_view argument) { return argument == "/?" || argument == "-?"; }
+
+std::vector<std::string> listNamesMatching(const std::string& typed) {
+    const std::size_t cut = typed.find_last_of("\\/:");
+    const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+    if (typed.find_first_of("*?", start) == std::string::npos) return {typed};
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileExW(windows::wide(typed).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.emplace_back(entry.cFileName);
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    if (found.empty()) return {typed};
+    std::sort(found.begin(), found.end(), [](const std::wstring& a, const std::wstring& b) {
+        const int order = CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE);
+        return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+    });
+    std::vector<std::string> names;
+    for (const std::wstring& name : found) names.push_back(typed.substr(0, start) + windows::utf8(name));
+    return names;
 }
 
 }  // namespace os

@@ -1,7 +1,8 @@
 """Builds the Windows programs for the tests under Wine (tools/build-windows
 into the test build's own folder), checks that each needs no library but
-Windows's own and that the release ZIP holds the two programs, PROJ's data,
-the README and the licence, and makes the Wine prefix they run in, fresh
+Windows's own, carries its manifest and version information, and that the
+release ZIP holds the two programs, PROJ's data, README.txt and LICENSE.txt
+(with CR LF line ends), and makes the Wine prefix they run in, fresh
 for each run of the suite. Exit 77 (skipped), saying why, where the cross
 compiler is missing; the build is made all the same where only Wine
 is missing, and the tests that need Wine skip.
@@ -27,6 +28,24 @@ SYSTEM_LIBRARIES = {"kernel32.dll", "msvcrt.dll", "shell32.dll", "advapi32.dll",
 def imported_libraries(exe):
     done = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True, text=True, check=True)
     return {line.split(":", 1)[1].strip().lower() for line in done.stdout.splitlines() if "DLL Name:" in line}
+
+
+def resources_problem(exe, program):
+    """What the program's resources lack, as the cross binutils read them
+    back: a manifest that declares long paths and UTF-8 as the code page,
+    and version information that names the program and its version."""
+    done = subprocess.run(["x86_64-w64-mingw32-windres", "-i", exe, "-J", "coff", "-O", "rc"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        return "its resources cannot be read: " + done.stderr.strip()
+    wanted = ['<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>',
+              '<activeCodePage xmlns=""http://schemas.microsoft.com/SMI/2019/WindowsSettings"">UTF-8</activeCodePage>',
+              'VALUE "OriginalFilename", "%s.exe"' % program, 'VALUE "ProductVersion", "',
+              "1 24 /* RT_MANIFEST */"]
+    missing = [text for text in wanted if text not in done.stdout]
+    if done.stdout.count("RT_MANIFEST") != 1:
+        missing.append("one manifest only")
+    return "its resources lack %s" % missing if missing else ""
 
 
 def main():
@@ -56,12 +75,27 @@ def main():
         return 1
     with zipfile.ZipFile(releases[0]) as release:
         # Each name without the release's own folder, which holds them all.
-        held = sorted(name.split("/", 1)[1] for name in release.namelist() if not name.endswith("/"))
+        names = {name.split("/", 1)[1]: name for name in release.namelist() if not name.endswith("/")}
+        held = sorted(names)
+        texts = {name: release.read(names[name]) for name in ("README.txt", "LICENSE.txt") if name in names}
     top = sorted({name.split("/")[0] for name in held})
     wanted = sorted(["dotsmith.exe", "tracesmith.exe", "README.txt", "LICENSE.txt", "proj"])
     if top != wanted or "proj/proj.db" not in held:
         print("the release holds %s, not %s with proj/proj.db" % (held, wanted))
         return 1
+    # Windows's own text files: every line ends in CR LF.
+    for name, text in texts.items():
+        if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n"):
+            print("%s in the release has line ends other than CR LF" % name)
+            return 1
+    if b"dotsmith.exe" not in texts["README.txt"] or b"cmd.exe" not in texts["README.txt"]:
+        print("README.txt says nothing of starting the programs")
+        return 1
+    for program in ("dotsmith", "tracesmith"):
+        problem = resources_problem(os.path.join(build, "programs", program + ".exe"), program)
+        if problem:
+            print("%s.exe: %s" % (program, problem))
+            return 1
     if shutil.which("wine") is None:
         print("wine is not installed: the Windows programs are built but not run")
         return 0

@@ -337,6 +337,54 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         # Each setting but the two of English chose Bulgarian for every run.
         self.assertEqual(bulgarian, (len(settings) - 2) * len(runs))
 
+    def test_names_as_windows_takes_them(self):
+        # Windows's file systems hold a name's letters in any case, and drop
+        # the dots and blanks at a name's end: two lists whose documents
+        # differ only so share one document, a clash (64) before anything is
+        # opened, as equal names are on POSIX; "a.txt." is a.txt.
+        content, points = expected.LISTS["1"]
+        for name in ("survey.txt", "SURVEY.csv", "точки.txt", "ТОЧКИ.csv", "a.txt", "list.txt"):
+            self.write_file(name, content)
+        clashes = [("survey.txt", "SURVEY.csv"), ("точки.txt", "ТОЧКИ.csv"), ("LIST.TXT", "list.txt"),
+                   ("a.txt", "A.TXT. ")]
+        for lists in clashes:
+            with self.subTest(lists=lists):
+                done = self.run_windows("dotsmith", *lists)
+                self.assertEqual(done.returncode, 64, done.stderr)
+                self.assertIn(('the lists "%s" and "%s" have one document' % lists).encode(), done.stderr)
+                self.assertEqual(self.names(), ["SURVEY.csv", "a.txt", "list.txt", "survey.txt", "ТОЧКИ.csv",
+                                                "точки.txt"])
+        done = self.run_windows("dotsmith", "-q", "a.txt.")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read_file("a.kml"), expected.DOCUMENTS["dotsmith"](points))
+
+    def test_help_asked_the_windows_way_and_wildcards_expanded_by_the_program(self):
+        # cmd.exe passes "*.txt" on as typed: the program expands a list's
+        # wildcards, files only, in the order of their names in any case;
+        # a name that matches nothing is reported as Windows reports it.
+        helped = self.run_windows("tracesmith", "--help")
+        for asking in ("/?", "-?"):
+            with self.subTest(asking=asking):
+                done = self.run_windows("tracesmith", asking, "list.txt")
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, helped.stdout, b""))
+        content, points = expected.LISTS["1"]
+        for name in ("b.txt", "A.txt", "c.csv", "в папка/д.txt", "в папка/Г.txt"):
+            self.write_file(name, content)
+        os.mkdir(self.path("folder.txt"))
+        done = self.run_windows("dotsmith", "-o", "-", "*.txt", "c.csv")
+        self.assertEqual(done.returncode, 64, done.stderr)  # -o with several lists: they were expanded
+        for pattern, documents in (("*.txt", ["A.kml", "b.kml"]), ("в папка\\?.TXT", ["в папка/Г.kml", "в папка/д.kml"]),
+                                   ("в папка/*", ["в папка/Г.kml", "в папка/д.kml"])):
+            with self.subTest(pattern=pattern):
+                done = self.run_windows("dotsmith", "-q", pattern)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                for document in documents:
+                    self.assertEqual(self.read_file(document), expected.DOCUMENTS["dotsmith"](points))
+                    os.remove(self.path(document))
+        self.assertEqual(self.names(), ["A.txt", "b.txt", "c.csv", "folder.txt", "в папка"])
+        done = self.run_windows("dotsmith", "-q", "none*.txt")
+        self.assertFailed(done, 123, "0001:0001", b'cannot open "none*.txt"')
+
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")
         os.mkdir(small)

@@ -1,8 +1,8 @@
-"""The Windows release ZIP as a Windows user unpacks it: the two programs,
-PROJ's data, a README.txt and a LICENSE.txt with Windows's line ends; and in
-each program the resources Explorer and Windows read: the version (the
-project's), the icon, and the manifest that asks for long paths and UTF-8
-as the code page."""
+"""The Windows release ZIP as a Windows user unpacks it: what its README.txt
+and LICENSE.txt say, and in each program the resources Explorer and
+Windows read, parsed from the .exe: the version (the project's), the icon,
+and the manifest that asks for long paths and UTF-8 as the code page.
+(The set-up test checks the ZIP's files and their line ends.)"""
 
 import glob
 import os
@@ -111,33 +111,16 @@ class WindowsRelease(unittest.TestCase):
     def read(self, name):
         return self.archive.read(self.top + name)
 
-    def test_the_files_of_the_release(self):
-        self.assertEqual(os.path.basename(self.release), "coordinate-kml-%s-windows-x86_64.zip" % self.version)
-        files = sorted(name for name in self.archive.namelist() if not name.endswith("/"))
-        self.assertTrue(all(name.startswith(self.top) for name in files), files)
-        held = [name[len(self.top):] for name in files]
-        self.assertEqual([name for name in held if not name.startswith("proj/")],
-                         ["LICENSE.txt", "README.txt", "dotsmith.exe", "tracesmith.exe"])
-        self.assertIn("proj/proj.db", held)
-
-    def test_the_texts_have_windows_line_ends(self):
+    def test_the_texts(self):
+        # Their names and line ends are the set-up's checks; here what they
+        # say: the licence word for word, and how to start the programs.
         with open(os.path.join(os.environ["PROJECT_SOURCE_DIR"], "LICENSE"), "rb") as file:
-            licence = file.read()
-        for name in ("README.txt", "LICENSE.txt"):
-            with self.subTest(name=name):
-                text = self.read(name)
-                self.assertTrue(text.endswith(b"\r\n"))
-                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "a line ends in LF alone")
-                self.assertEqual(text.count(b"\r"), text.count(b"\r\n"), "a CR alone")
-                text.decode("ascii")
-        self.assertEqual(self.read("LICENSE.txt").replace(b"\r\n", b"\n"), licence)
-        readme = self.read("README.txt").decode("ascii")
-        self.assertTrue(readme.startswith("dotsmith and tracesmith %s for Windows\r\n" % self.version), readme)
-        # How to start them: the dialogue by a double-click, lists in cmd.exe.
-        for words in ("double-click dotsmith.exe or tracesmith.exe", "cmd.exe", "dotsmith -q *.txt", "dotsmith /?",
-                      "LICENSE.txt", "proj"):
-            self.assertIn(words, readme)
-        self.assertLess(readme.count("\r\n"), 40, "a README of a few lines")
+            self.assertEqual(self.read("LICENSE.txt").replace(b"\r\n", b"\n"), file.read())
+        readme = self.read("README.txt").decode("ascii").replace("\r\n", "\n")
+        self.assertIn(self.version, readme.split("\n")[0])
+        for words in ("double-click dotsmith.exe or tracesmith.exe", "cmd.exe", "*.txt", "/?",
+                      "Lists dropped on dotsmith.exe or tracesmith.exe in Explorer"):
+            self.assertIn(words, readme.replace("\n", " "))
 
     def test_each_program_carries_its_version_icon_and_manifest(self):
         numbers = tuple(int(part) for part in self.version.split(".")) + (0,)

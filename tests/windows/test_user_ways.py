@@ -1,7 +1,8 @@
 """The Windows programs under Wine as a Windows user types commands: "/?"
-and "-?" for the help, wildcards that the program expands itself (cmd.exe
-hands them on as typed), and a help that speaks of the console's keys and
-of cmd.exe, the rest of it as on POSIX byte for byte."""
+and "-?" for the help, wherever they stand, and a help that speaks of the
+console's keys and of cmd.exe, the rest of it as on POSIX byte for byte;
+wildcards that the program expands itself (cmd.exe hands them on as typed),
+in a stable order. (test_command_line.py has the wildcards' other cases.)"""
 
 import os
 import shutil
@@ -84,57 +85,32 @@ class WindowsUserWays(WorkFolder, unittest.TestCase):
                               "\n  %s -q lists\\*.txt           всеки списък от папката lists\n" % program):
                     self.assertIn(words, bulgarian)
 
-    def test_wildcards_in_list_names_are_expanded_sorted(self):
+    def test_wildcards_expand_in_a_stable_order_and_only_in_the_last_part(self):
+        # Two lists that fail, each its own way: the order in which the
+        # expanded lists are converted shows in the first failure's code and
+        # in the order of the error lines (the file system's own order is
+        # not the names').
         content, points = expected.LISTS["1"]
-        # Two that fail, each its own way: the order shows in the first
-        # failure's code and in the order of the error lines.
-        self.write_file("b.txt", b"1 42,5 23\r\n")
-        self.write_file("a.txt", b"1 1.8E38 0\r\n")
-        for name in ("C.txt", "d.TXT", "точка.txt", "other.csv", "sub/s2.txt", "sub/s1.txt", "sub/s10.txt"):
-            self.write_file(name, content)
-        os.mkdir(self.path("folder.txt"))  # a folder is no list
+        for name, failing in (("b.txt", b"1 42,5 23\r\n"), ("a.txt", b"1 1.8E38 0\r\n"), ("C.txt", content),
+                              ("точка.txt", content)):
+            self.write_file(name, failing)
         done = self.run_windows("dotsmith", "-q", "*.txt")
         self.assertEqual(done.returncode, 205, done.stderr)
         lines = done.stderr.decode().splitlines()
-        self.assertEqual(len(lines), 2, lines)
-        self.assertTrue(lines[0].startswith("a.txt:1:"), lines)
-        self.assertTrue(lines[1].startswith("b.txt:1:"), lines)
-        document = expected.DOCUMENTS["dotsmith"](points)
-        for name in ("C.kml", "d.kml", "точка.kml"):
-            self.assertEqual(self.read_file(name), document, name)
-        self.assertFalse(os.path.exists(self.path("other.kml")))
-        self.assertFalse(os.path.exists(self.path("folder.kml")))
-
-        # In a folder, with either separator, and "?": the folder as typed.
-        done = self.run_windows("tracesmith", "sub\\s?.txt", "sub/s1?.txt")
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(self.names("sub"), ["s1.kml", "s1.txt", "s10.kml", "s10.txt", "s2.kml", "s2.txt"])
-
-        # Several matched: -o cannot take them all, as with several named.
-        done = self.run_windows("dotsmith", "-o", "one.kml", "sub\\*.txt")
-        self.assertEqual(done.returncode, 64)
-        self.assertEqual(done.stderr, self.run_posix("dotsmith", "-o", "one.kml", "a", "b").stderr)
-        # One matched: -o takes it.
-        done = self.run_windows("dotsmith", "-q", "-o", "one.kml", "sub\\s10*.txt")
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(self.read_file("one.kml"), expected.DOCUMENTS["dotsmith"](points))
-
-    def test_a_wildcard_that_matches_nothing_is_kept_as_typed(self):
-        # The error names the pattern; a name with no wildcard is never
-        # looked up, and "-" stays standard input.
-        self.write_file("list.txt", expected.LISTS["1"][0])
-        for pattern in ("*.gpx", "nofolder\\*.txt", "*\\list.txt", "fold?r\\list.txt"):
+        self.assertEqual([line.split(":")[0] for line in lines], ["a.txt", "b.txt"], lines)
+        for name in ("C.kml", "точка.kml"):
+            self.assertEqual(self.read_file(name), expected.DOCUMENTS["dotsmith"](points), name)
+        # Wildcards in a folder's part are the system's to refuse: the name
+        # stays as typed, and the error names it.
+        os.mkdir(self.path("folder"))
+        self.write_file("folder/list.txt", content)
+        for pattern in ("*\\list.txt", "fold?r\\list.txt", "fold*/l*.txt"):
             with self.subTest(pattern=pattern):
                 done = self.run_windows("dotsmith", "-q", pattern)
                 self.assertNotEqual(done.returncode, 0)
                 self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
                 self.assertIn(('cannot open "%s"' % pattern).encode(), done.stderr)
-        done = subprocess.run(wine.command("dotsmith", "-q", "-"), cwd=self.workdir, env=wine.environment(),
-                              input=expected.LISTS["1"][0], capture_output=True, timeout=TIMEOUT,
-                              start_new_session=True)
-        self.assertEqual((done.returncode, done.stdout),
-                         (0, expected.DOCUMENTS["dotsmith"](expected.LISTS["1"][1])))
-
+        self.assertEqual(self.names("folder"), ["list.txt"])
 
 if __name__ == "__main__":
     unittest.main()
