@@ -36,8 +36,13 @@ foreach(PROGRAM dotsmith tracesmith)
     COMMENT "Making ${PROGRAM}'s icon")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest ${MANIFEST} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc @ONLY)
-  set_source_files_properties(${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc PROPERTIES OBJECT_DEPENDS "${ICON}")
   target_sources(${PROGRAM} PRIVATE ${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc)
+  # The programs are made in programs/: the icon, made here, before them,
+  # and their resources again when it changes.
+  set_source_files_properties(${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc TARGET_DIRECTORY ${PROGRAM}
+                              PROPERTIES OBJECT_DEPENDS ${ICON})
+  add_custom_target(${PROGRAM}_icon DEPENDS ${ICON})
+  add_dependencies(${PROGRAM} ${PROGRAM}_icon)
 endforeach()
 # PROJ's data in the folder proj beside the programs, where they look for
 # it (crs/proj_linked_library.cpp); a copy beside the built programs too,
