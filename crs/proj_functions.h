@@ -16,7 +16,7 @@ namespace crs {
     F(proj_context_create) F(proj_context_destroy) F(proj_context_set_enable_network) F(proj_context_errno)      \
     F(proj_context_errno_string) F(proj_context_get_database_path) F(proj_log_func) F(proj_log_level)            \
     F(proj_info) F(proj_create) F(proj_clone) F(proj_destroy) F(proj_is_crs) F(proj_get_type) F(proj_get_name)   \
-    F(proj_get_id_auth_name) F(proj_get_id_code) F(proj_angular_input) F(proj_angular_output)                    \
+    F(proj_get_id_auth_name) F(proj_get_id_code) F(proj_angular_input) F(proj_angular_output) F(proj_as_proj_string) \
     F(proj_crs_get_sub_crs) F(proj_get_source_crs) F(proj_crs_get_coordinate_system) F(proj_cs_get_axis_info)    \
     F(proj_get_area_of_use) F(proj_is_equivalent_to_with_ctx) F(proj_create_crs_to_crs_from_pj)                  \
     F(proj_coordoperation_get_grid_used_count) F(proj_coordoperation_get_grid_used) F(proj_trans_generic)        \

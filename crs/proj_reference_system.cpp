@@ -8,7 +8,11 @@
 // PROJ's functions come from a table (proj_functions.h): the system's
 // library loaded when a system is first named, or the library linked in.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "crs/proj_functions.h"
@@ -139,22 +143,102 @@ struct Context {
     ~Context() { api->proj_context_destroy(context); }
 };
 
+// The bare projection behind PROJ's transformation from a projected system
+// to WGS 84 when that transformation is only the projection's inverse:
+//   +proj=pipeline [+step +proj=axisswap +order=2,1] +step +inv +proj=lcc ...
+//   +step +proj=unitconvert +xy_in=rad +xy_out=deg +step +proj=axisswap +order=2,1
+// PROJ runs such a pipeline as those steps, each as it would run alone:
+// the projection's inverse, radians to degrees by one factor, two swaps. The
+// projection's own inverse and the same factor give the same doubles for
+// some 30 % fewer instructions (the steps' bookkeeping per point), so that
+// is what is run; ProjReferenceSystem::open checks the two agree to the bit
+// before it takes the shortcut.
+struct Shortcut {
+    std::string projection;  // "+proj=lcc +lat_0=... +ellps=GRS80"
+    bool swapIn = false;     // the system's values are northing first
+};
+
+std::optional<Shortcut> shortcutOf(std::string_view pipeline) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < pipeline.size();) {
+        const std::size_t end = std::min(pipeline.find(' ', at), pipeline.size());
+        if (end > at) words.push_back(pipeline.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<std::vector<std::string_view>> steps;
+    if (words.empty() || words[0] != "+proj=pipeline") return std::nullopt;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "+step") steps.emplace_back();
+        else if (steps.empty()) return std::nullopt;  // a parameter of the pipeline itself
+        else steps.back().push_back(words[i]);
+    }
+    using Step = std::vector<std::string_view>;
+    const Step swap{"+proj=axisswap", "+order=2,1"};
+    const Step toDegrees{"+proj=unitconvert", "+xy_in=rad", "+xy_out=deg"};
+    Shortcut shortcut;
+    std::size_t at = 0;
+    if (at < steps.size() && steps[at] == swap) {
+        shortcut.swapIn = true;
+        ++at;
+    }
+    if (steps.size() != at + 3 || steps[at + 1] != toDegrees || steps[at + 2] != swap) return std::nullopt;
+    const Step& inverse = steps[at];
+    if (inverse.size() < 2 || inverse[0] != "+inv" || !inverse[1].starts_with("+proj=")) return std::nullopt;
+    for (std::size_t i = 1; i < inverse.size(); ++i) {
+        if (inverse[i] == "+inv") return std::nullopt;
+        shortcut.projection += (i > 1 ? " " : "") + std::string(inverse[i]);
+    }
+    return shortcut;
+}
+
+// Radians to degrees as PROJ's unitconvert makes it: by one factor, the
+// radian over the degree.
+constexpr double kDegreesPerRadian = 1.0 / 0.017453292519943296;
+
 // A transformation to WGS 84 on its own context, for one thread at a time.
 class ProjTransformation final : public Transformation {
 public:
-    // The transformation `operation` (of another context), copied into this
-    // one's own.
-    explicit ProjTransformation(PJ* operation) : operation_(api->proj_clone(context_.context, operation)) {}
+    // The transformation `operation` and its shortcut (both of another
+    // context, the shortcut possibly null), copied into this one's own.
+    ProjTransformation(PJ* operation, PJ* shortcut, bool swapIn)
+        : operation_(api->proj_clone(context_.context, operation)),
+          shortcut_(shortcut != nullptr ? api->proj_clone(context_.context, shortcut) : nullptr), swapIn_(swapIn) {}
     ProjTransformation() = default;
-    ~ProjTransformation() override { operation_ = Handle(); }
+    ~ProjTransformation() override {
+        shortcut_ = Handle();
+        operation_ = Handle();
+    }
 
     PJ_CONTEXT* context() { return context_.context; }
     PJ* operation() { return operation_.object; }
+    PJ* shortcut() { return shortcut_.object; }
+    bool swapIn() const { return swapIn_; }
     void take(Handle operation) { operation_ = std::move(operation); }
+    void takeShortcut(Handle shortcut, bool swapIn) {
+        shortcut_ = std::move(shortcut);
+        swapIn_ = swapIn;
+    }
+    // The transformation as PROJ made it, even where a shortcut is taken.
+    void withoutShortcut() { shortcut_ = Handle(); }
 
     void toWgs84(double* first, double* second, std::size_t count) override {
-        api->proj_trans_generic(operation_.object, PJ_FWD, first, sizeof(double), count, second, sizeof(double),
-                                count, nullptr, 0, 0, nullptr, 0, 0);
+        if (shortcut_) {
+            // The projection's inverse takes easting, northing and gives
+            // longitude, latitude in radians.
+            double* x = swapIn_ ? second : first;
+            double* y = swapIn_ ? first : second;
+            api->proj_trans_generic(shortcut_.object, PJ_INV, x, sizeof(double), count, y, sizeof(double), count,
+                                    nullptr, 0, 0, nullptr, 0, 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                const double lat = y[i] * kDegreesPerRadian;
+                const double lon = x[i] * kDegreesPerRadian;
+                first[i] = lat;
+                second[i] = lon;
+            }
+        } else {
+            api->proj_trans_generic(operation_.object, PJ_FWD, first, sizeof(double), count, second,
+                                    sizeof(double), count, nullptr, 0, 0, nullptr, 0, 0);
+        }
         // PROJ marks a point it could not transform with HUGE_VAL; a
         // transformation may also leave a NaN, which is no coordinate either.
         for (std::size_t i = 0; i < count; ++i) {
@@ -187,6 +271,8 @@ public:
 private:
     Context context_;  // made first, gone last
     Handle operation_;
+    Handle shortcut_;
+    bool swapIn_ = false;
 };
 
 // One degree in radians, as PROJ gives an angular unit's factor.
@@ -208,7 +294,10 @@ public:
     bool firstAxisIsNorth() const override { return northFirst_; }
     Transformation& transformation() override { return own_; }
     std::unique_ptr<Transformation> newTransformation() override {
-        return std::make_unique<ProjTransformation>(own_.operation());
+        return std::make_unique<ProjTransformation>(own_.operation(), own_.shortcut(), own_.swapIn());
+    }
+    std::unique_ptr<Transformation> newTransformationAsMade() override {
+        return std::make_unique<ProjTransformation>(own_.operation(), nullptr, false);
     }
 
 private:
@@ -221,6 +310,8 @@ private:
     // reason; empty when none is missing.
     std::string missingGrids(PJ* operation);
     std::string nameOf(PJ* named) const;
+    // The shortcut taken where it gives what the transformation gives.
+    void takeShortcut(const PJ* document);
 
     std::string definition_;
     std::string name_;
@@ -371,7 +462,51 @@ bool ProjReferenceSystem::open(std::string& reason) {
         return false;
     }
     own_.take(std::move(transformation));
+    takeShortcut(document.object);
     return true;
+}
+
+void ProjReferenceSystem::takeShortcut(const PJ*) {
+    if (kind_ == SystemKind::Geographic || api->proj_get_type(own_.operation()) == PJ_TYPE_UNKNOWN) return;
+    const char* pipeline = api->proj_as_proj_string(context(), own_.operation(), PJ_PROJ_5, nullptr);
+    own_.forgetFailure();
+    const std::optional<Shortcut> shortcut = pipeline != nullptr ? shortcutOf(pipeline) : std::nullopt;
+    if (!shortcut) return;
+    Handle projection(api->proj_create(context(), shortcut->projection.c_str()));
+    own_.forgetFailure();
+    if (!projection) return;
+    // Points over the area of use (or the world) in the system's values, by
+    // the transformation's inverse, and a few far outside: the same doubles,
+    // and the same failures, both ways, or no shortcut.
+    const double west = area_.known ? area_.west : -180, east = area_.known ? area_.east : 180;
+    const double south = area_.known ? area_.south : -90, north = area_.known ? area_.north : 90;
+    const double width = west <= east ? east - west : east + 360 - west;
+    constexpr int kSide = 24;
+    std::vector<double> first, second;
+    for (int i = 0; i <= kSide; ++i) {
+        for (int j = 0; j <= kSide; ++j) {
+            PJ_COORD point{};
+            point.v[0] = south + (north - south) * i / kSide;
+            double lon = west + width * j / kSide;
+            point.v[1] = lon > 180 ? lon - 360 : lon;
+            const PJ_COORD values = api->proj_trans(own_.operation(), PJ_INV, point);
+            first.push_back(values.v[0]);
+            second.push_back(values.v[1]);
+        }
+    }
+    for (const double far : {0.0, 1e5, -1e6, 1e7, 1e8, 1e12, -1e12}) {
+        first.push_back(far);
+        second.push_back(1e6 - far);
+    }
+    own_.forgetFailure();
+    std::vector<double> shortFirst = first, shortSecond = second;
+    own_.toWgs84(first.data(), second.data(), first.size());
+    own_.takeShortcut(std::move(projection), shortcut->swapIn);
+    own_.toWgs84(shortFirst.data(), shortSecond.data(), shortFirst.size());
+    own_.forgetFailure();
+    if (std::memcmp(first.data(), shortFirst.data(), first.size() * sizeof(double)) != 0 ||
+        std::memcmp(second.data(), shortSecond.data(), second.size() * sizeof(double)) != 0)
+        own_.withoutShortcut();
 }
 
 }  // namespace

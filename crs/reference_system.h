@@ -83,6 +83,10 @@ public:
     // Another, for another thread; made on the thread that opened the
     // system, used on one other at a time.
     virtual std::unique_ptr<Transformation> newTransformation() = 0;
+    // Another, as the library made it: where the transformation is run by a
+    // shorter way that gives the same results, this one is not, so that
+    // tests can hold the two equal.
+    virtual std::unique_ptr<Transformation> newTransformationAsMade() = 0;
 
     void toWgs84(double* first, double* second, std::size_t count) {
         transformation().toWgs84(first, second, count);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <zlib.h>
 
 #include "errors/run_error.h"
@@ -73,6 +74,14 @@ PieceDeflate::~PieceDeflate() {
 }
 
 void PieceDeflate::put(const char* data, std::size_t size) {
+    try {
+        take(data, size);
+    } catch (const std::bad_alloc&) {
+        errors::failSystem(os::kErrorNoMemory, nullptr, errors::FailSite::ResultWrite);
+    }
+}
+
+void PieceDeflate::take(const char* data, std::size_t size) {
     while (size > 0) {
         Piece& piece = ring_[filling_];
         piece.make();
@@ -86,8 +95,12 @@ void PieceDeflate::put(const char* data, std::size_t size) {
 }
 
 void PieceDeflate::finish() {
-    ring_[filling_].make();
-    submit(true);
+    try {
+        ring_[filling_].make();
+        submit(true);
+    } catch (const std::bad_alloc&) {
+        errors::failSystem(os::kErrorNoMemory, nullptr, errors::FailSite::ResultWrite);
+    }
     while (giveOutOldest(true)) {
     }
 }
@@ -100,7 +113,7 @@ void PieceDeflate::submit(bool last) {
     piece.done = false;
     piece.index = submitted_++;
     ++inFlight_;
-    if (workers_ == 0 || piece.index < kPiecesAlone) {
+    if (workers_ == 0 || piece.index < kPiecesAlone || !workersStarted()) {
         // No workers, or the document's first 4 MiB: a list of a few
         // thousand points is done before threads would pay for their start
         // (measured: a 1.2 MB document took 10% longer with them).
@@ -108,10 +121,6 @@ void PieceDeflate::submit(bool last) {
         deflateOn(piece, *own_);
         piece.done = true;
     } else {
-        if (threads_.empty()) {
-            nextToTake_ = filling_;
-            startWorkers();
-        }
         {
             std::lock_guard<std::mutex> guard(lock_);
             ++waiting_;
@@ -188,9 +197,19 @@ void PieceDeflate::deflateOn(Piece& piece, Stream& stream) {
     }
 }
 
-void PieceDeflate::startWorkers() {
-    threads_.reserve(std::size_t(workers_));
-    for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
+// Starts the workers once, taking the pieces from the one being filled on;
+// false when not even one could be started (the system's limit on threads
+// reached), and then the pieces are deflated here, to the same bytes.
+bool PieceDeflate::workersStarted() {
+    if (!threads_.empty() || triedWorkers_) return !threads_.empty();
+    triedWorkers_ = true;
+    nextToTake_ = filling_;
+    try {
+        threads_.reserve(std::size_t(workers_));
+        for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+    return !threads_.empty();
 }
 
 // Takes the queued pieces in the document's order, each deflated with the

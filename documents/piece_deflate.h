@@ -49,7 +49,8 @@ public:
     PieceDeflate& operator=(const PieceDeflate&) = delete;
 
     // Takes the document's bytes, giving out the pieces deflated so far.
-    // Fails with the want of memory (zlib's one failure) at the write site.
+    // Fails with the want of memory (zlib's one failure, or the buffers')
+    // at the write site.
     void put(const char* data, std::size_t size);
     // The last piece with the stream's end, and every piece still to go out.
     void finish();
@@ -73,7 +74,8 @@ private:
     // Gives out the oldest piece in flight, waiting for it when `wait`;
     // false when there is none or it is not done.
     bool giveOutOldest(bool wait);
-    void startWorkers();
+    void take(const char* data, std::size_t size);
+    bool workersStarted();
     void work();
 
     const int level_;
@@ -94,6 +96,7 @@ private:
     std::size_t nextToTake_ = 0;
     std::size_t waiting_ = 0;         // pieces queued, not taken
     bool stopping_ = false;
+    bool triedWorkers_ = false;
     std::vector<std::thread> threads_;
 };
 

@@ -207,8 +207,9 @@ public:
     // transformation (some 0.5 ms each to make) do not pay: some 8 ms of
     // the library's work on one core.
     static constexpr std::int32_t kPointsBeforeWorkers = 32 * Batch::kSize;
-    // Batches per worker: one being transformed, one waiting, one written.
-    static constexpr int kBatchesPerWorker = 3;
+    // Batches per worker: one being made ready, and room for the others to
+    // go on while a worker waits for its processor (a loaded machine).
+    static constexpr int kBatchesPerWorker = 8;
     static constexpr int kMostWorkers = 16;
 
     TransformedBatches(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -164,6 +167,52 @@ TEST(ProjReferenceSystem, AnotherTransformationGivesTheSameResults) {
             EXPECT_EQ(second[i], otherSecond[i]) << definition << " point " << i;
         }
         EXPECT_EQ(other->whyNotTransformed(4700000, 1e12), system->whyNotTransformed(4700000, 1e12));
+    }
+}
+
+TEST(ProjReferenceSystem, TheShorterWayGivesTheSameDoublesAsTheTransformationAsMade) {
+    // Points drawn over each system's values for the country and well past
+    // them, failures included: bit for bit the same, or the shortcut would
+    // change the documents.
+    struct Case {
+        const char* definition;
+        double firstLow, firstHigh, secondLow, secondHigh;
+    };
+    const Case cases[] = {
+        {"EPSG:7801", 4.0e6, 5.4e6, -2.0e5, 1.2e6},
+        {"EPSG:32635", -1.0e6, 2.0e6, 3.0e6, 6.0e6},
+        {"EPSG:32634", -1.0e6, 2.0e6, 3.0e6, 6.0e6},
+        {"EPSG:3035", 1.0e6, 4.0e6, 4.0e6, 7.0e6},
+        {"+proj=utm +zone=35 +datum=WGS84", -1.0e6, 2.0e6, 3.0e6, 6.0e6},
+        {"+proj=lcc +lat_1=42 +lat_2=43 +lat_0=42.5 +lon_0=25 +x_0=500000 +y_0=4700000 +ellps=GRS80 +units=m",
+         4.0e6, 5.4e6, -2.0e5, 1.2e6},
+    };
+    constexpr std::size_t kPoints = 20000;
+    std::uint64_t state = 20270102;
+    const auto uniform = [&state](double low, double high) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return low + (high - low) * double(state >> 11) / double(std::uint64_t(1) << 53);
+    };
+    for (const Case& c : cases) {
+        const auto system = opened(c.definition);
+        if (!system) continue;
+        std::vector<double> first(kPoints), second(kPoints);
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            first[i] = uniform(c.firstLow, c.firstHigh);
+            second[i] = uniform(c.secondLow, c.secondHigh);
+        }
+        first[0] = 1e7, second[0] = 1e8;
+        first[1] = -1e12, second[1] = 1e12;
+        std::vector<double> asMadeFirst = first, asMadeSecond = second;
+        system->newTransformation()->toWgs84(first.data(), second.data(), kPoints);
+        system->newTransformationAsMade()->toWgs84(asMadeFirst.data(), asMadeSecond.data(), kPoints);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            if (std::memcmp(&first[i], &asMadeFirst[i], sizeof(double)) != 0 ||
+                std::memcmp(&second[i], &asMadeSecond[i], sizeof(double)) != 0)
+                ++differ;
+        }
+        EXPECT_EQ(differ, 0u) << c.definition;
     }
 }
 
