@@ -2,7 +2,7 @@
 
 #include "command_line/messages.h"
 #include "documents/formats.h"
-#include "os/command_conventions.h"
+#include "os/program_file.h"
 #include "run/list_place.h"
 
 #include <algorithm>
@@ -211,59 +211,51 @@ std::string helpText(const run::Program& program) {
                         titles.c_str());
     std::string options;
     for (const OptionDeclaration& option : optionDeclarations()) appendOption(options, option, program);
-    // The words that differ with the platform's shell: how the dialogue is
-    // started, the stop keys and the examples.
-    const bool windows = os::usersShell() == os::UsersShell::WindowsConsole;
-    const std::string dialogue =
-        windows ? formatted(tr("\n"
-                               "Run without arguments (as by a double-click), %s asks for the names\n"
-                               "and the form in its dialogue in the console window.\n"
-                               "\n"),
-                            name.c_str())
-                : formatted(tr("\n"
-                               "Run without arguments, %s asks for the names and the form in its\n"
-                               "dialogue on the terminal.\n"
-                               "\n"),
-                            name.c_str());
-    const std::string stopped = windows ? tr("  255  stopped by Ctrl+C or Ctrl+Break, or the window closed\n")
-                                        : tr("  255  stopped by SIGINT, SIGTERM or a hang-up\n");
-    const std::string examples =
-        windows ? formatted(tr("  %s -f 2 survey.txt          writes survey.kml\n"
-                               "  %s -q lists\\*.txt           every list of the folder lists\n"
-                               "  for %%f in (lists\\*.txt) do @%s -q \"%%f\" || echo %%f failed\n"
-                               "  type points.txt | %s -f 3 - > points.kml\n"),
+    const bool cmd = os::userShell() == os::Shell::Cmd;
+    return formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) + holds +
+           formatted(tr("\n"
+                        "Run without arguments, %s asks for the names and the form in its\n"
+                        "dialogue on the terminal.\n"
+                        "\n"),
+                     name.c_str()) +
+           options +
+           std::string(tr("\n"
+                        "Without -o, each LIST's document goes beside it, named as the list with its\n"
+                        "extension replaced by the format's (points.txt -> points.kml). LIST - is\n"
+                        "standard input; its document is standard output unless -o names one.\n"
+                        "A document is written whole or not at all; one on standard output keeps\n"
+                        "what was written before a failure, but a KMZ, a zip completed at its end,\n"
+                        "goes only to a file, and one cut short is taken back.\n"
+                        "\n"
+                        "Exit status (with several lists, the code of the first that failed):\n"
+                        "    0  every list was converted\n"
+                        "    2  file not found\n"
+                        "    3  path not found\n"
+                        "    4  too many open files\n"
+                        "    5  access denied, a folder, or a document that is the list itself\n"
+                        "   64  the arguments cannot be used\n"
+                        "  101  the disk is full, or the file size limit is reached\n"
+                        "  106  a token is not a valid number, or the list ends inside a record\n"
+                        "       (with -z, or a record's line ends before its height)\n"
+                        "  205  a number is too large (1.7E38 and beyond; a height of -z, 1E18)\n"
+                        "  207  a point cannot be transformed to WGS 84\n")) +
+           // The stops and the examples as the platform's users know them:
+           // signals and a POSIX shell, or the console's keys and cmd.exe.
+           (cmd ? tr("  255  stopped by Ctrl+C or Ctrl+Break, or the console window closed\n")
+                : tr("  255  stopped by SIGINT, SIGTERM or a hang-up\n")) +
+           tr("other  the system's own error number\n"
+              "\n"
+              "Examples:\n") +
+           (cmd ? formatted(tr("  %s -f 2 survey.txt          writes survey.kml\n"
+                               "  %s -q lists\\*.txt          every list of the folder lists\n"
+                               "  for %%f in (*.txt) do @%s -q \"%%f\" || echo %%f failed\n"
+                               "  %s -f 3 - < points.txt > points.kml\n"),
                             name.c_str(), name.c_str(), name.c_str(), name.c_str())
                 : formatted(tr("  %s -f 2 survey.txt          writes survey.kml\n"
                                "  for f in lists/*.txt; do %s -q \"$f\" || echo \"$f failed\"; done\n"
                                "  %%.kml: %%.txt ; %s -q -o $@ $<      a Makefile rule\n"
                                "  gunzip -c points.txt.gz | %s -f 3 - > points.kml\n"),
-                            name.c_str(), name.c_str(), name.c_str(), name.c_str());
-    return formatted(tr("Usage: %s [OPTION]... LIST...\n"), name.c_str()) + holds + dialogue + options +
-           tr("\n"
-              "Without -o, each LIST's document goes beside it, named as the list with its\n"
-              "extension replaced by the format's (points.txt -> points.kml). LIST - is\n"
-              "standard input; its document is standard output unless -o names one.\n"
-              "A document is written whole or not at all; one on standard output keeps\n"
-              "what was written before a failure, but a KMZ, a zip completed at its end,\n"
-              "goes only to a file, and one cut short is taken back.\n"
-              "\n"
-              "Exit status (with several lists, the code of the first that failed):\n"
-              "    0  every list was converted\n"
-              "    2  file not found\n"
-              "    3  path not found\n"
-              "    4  too many open files\n"
-              "    5  access denied, a folder, or a document that is the list itself\n"
-              "   64  the arguments cannot be used\n"
-              "  101  the disk is full, or the file size limit is reached\n"
-              "  106  a token is not a valid number, or the list ends inside a record\n"
-              "       (with -z, or a record's line ends before its height)\n"
-              "  205  a number is too large (1.7E38 and beyond; a height of -z, 1E18)\n"
-              "  207  a point cannot be transformed to WGS 84\n") +
-           stopped +
-           tr("other  the system's own error number\n"
-              "\n"
-              "Examples:\n") +
-           examples;
+                            name.c_str(), name.c_str(), name.c_str(), name.c_str()));
 }
 
 std::string versionText(const run::Program& program) {

@@ -36,4 +36,10 @@ bool asksForHelp(std::string_view argument);
 // reported as missing. On POSIX, whose shells expand them, the name itself.
 std::vector<std::string> listNamesMatching(const std::string& typed);
 
+// The shell the platform's users type commands in, and with it how they
+// stop a program: a POSIX shell and signals, or cmd.exe and Ctrl+C or
+// Ctrl+Break in the console. For the help's words and examples.
+enum class Shell { Posix, Cmd };
+Shell userShell();
+
 }  // namespace os

@@ -43,9 +43,81 @@ std::int32_t convertAsRead(source::SourceReader& list, const ListRules& rules, d
     return count;
 }
 
+// How the records of each kind of list are read into a batch and written
+// from it: a plain list's record is all there is; a delimited list's row
+// also has its texts (its name and carried cells), which the batch keeps.
+struct PlainList {
+    using Reader = source::SourceReader;
+    using Place = source::SourceReader::RecordPlace;
+    struct Texts {
+        void clear() {}
+    };
+    static numbers::SourceRecord read(Reader& list, const ListRules& rules) {
+        return list.readRecord(rules.form, rules.heights);
+    }
+    static void keep(Texts&, std::size_t, const Reader&) {}
+    static void write(const documents::DocumentWriter& document, documents::TextOutput& result,
+                      const numbers::SourceRecord& record, Texts&, std::size_t) {
+        document.writeRecord(result, record);
+    }
+};
+
+template <std::size_t size>
+struct RowTexts {
+    // The name, then each carried cell of each row, one after the other in
+    // `bytes`, their sizes in `sizes`; where each row's begin. Kept from
+    // batch to batch: no memory is asked for once the first are read.
+    std::string bytes;
+    std::vector<std::size_t> sizes;
+    std::size_t sizesAt[size];
+    std::size_t bytesAt[size];
+    std::size_t cellCount = 0;
+    std::vector<std::string_view> cells;  // the row being written
+    void clear() {
+        bytes.clear();
+        sizes.clear();
+    }
+};
+
+struct DelimitedList {
+    static constexpr std::size_t kBatchSize = 512;
+    using Reader = source::DelimitedReader;
+    using Place = source::DelimitedReader::RecordPlace;
+    using Texts = RowTexts<kBatchSize>;
+    static numbers::SourceRecord read(Reader& list, const ListRules&) { return list.readRecord(); }
+    static void keep(Texts& kept, std::size_t i, const Reader& list) {
+        const numbers::RecordTexts& texts = list.texts();
+        kept.sizesAt[i] = kept.sizes.size();
+        kept.bytesAt[i] = kept.bytes.size();
+        kept.bytes.append(texts.name);
+        kept.sizes.push_back(texts.name.size());
+        for (std::size_t c = 0; c < texts.cellCount; ++c) {
+            kept.bytes.append(texts.cells[c]);
+            kept.sizes.push_back(texts.cells[c].size());
+        }
+        kept.cellCount = texts.cellCount;
+    }
+    static void write(const documents::DocumentWriter& document, documents::TextOutput& result,
+                      const numbers::SourceRecord& record, Texts& kept, std::size_t i) {
+        kept.cells.resize(kept.cellCount);
+        std::size_t k = kept.sizesAt[i], at = kept.bytesAt[i];
+        numbers::RecordTexts texts;
+        texts.name = std::string_view(kept.bytes.data() + at, kept.sizes[k]);
+        at += kept.sizes[k++];
+        for (std::size_t c = 0; c < kept.cellCount; ++c) {
+            kept.cells[c] = std::string_view(kept.bytes.data() + at, kept.sizes[k]);
+            at += kept.sizes[k++];
+        }
+        texts.cells = kept.cells.data();
+        texts.cellCount = kept.cellCount;
+        document.writeRow(result, record, texts);
+    }
+};
+
 // A batch of records of a list in another system: read, then made ready
 // (transformed in one call of the library, stored, held to the area of
 // use), then written.
+template <typename List>
 struct Batch {
     static constexpr std::size_t kSize = 512;
     // What became of each point when the batch was made ready.
@@ -53,12 +125,14 @@ struct Batch {
     std::size_t size = 0;
     bool ready = false;  // by a worker: guarded by the workers' lock
     numbers::SourceRecord records[kSize];
-    source::SourceReader::RecordPlace places[kSize];
+    typename List::Place places[kSize];
     double first[kSize];
     double second[kSize];
     Outcome outcomes[kSize];
     bool outsideArea[kSize];
+    typename List::Texts texts;
 };
+static_assert(DelimitedList::kBatchSize == Batch<DelimitedList>::kSize);
 
 // How a batch is made ready, the same on the thread that reads the list and
 // on a worker: the records' two values in the system's axis order, their
@@ -80,6 +154,7 @@ struct BatchPreparation {
         return swapAxes ? std::pair(b, a) : std::pair(a, b);
     }
 
+    template <typename Batch>
     void operator()(Batch& b) const {
         for (std::size_t i = 0; i < b.size; ++i) std::tie(b.first[i], b.second[i]) = systemValues(b.records[i]);
         transformation.toWgs84(b.first, b.second, b.size);
@@ -119,6 +194,7 @@ struct BatchPreparation {
 // were handed over. What a batch gives does not depend on the thread that
 // transformed it: the same point gives the same result from every
 // transformation of a system.
+template <typename Batch>
 class TransformWorkers {
 public:
     TransformWorkers(crs::ReferenceSystem& system, const BatchPreparation& preparation, int count)
@@ -186,7 +262,8 @@ private:
     std::vector<std::thread> threads_;  // last: they start once all the rest is there
 };
 
-// The records of a list in another system, transformed a batch at a time:
+// The records of a list (plain or delimited) in another system, transformed
+// a batch at a time:
 // one call of the library for Batch::kSize points, read before any is
 // written. Memory stays the same whatever the list's length: the batches
 // are allocated once per list.
@@ -201,7 +278,10 @@ private:
 // Before the list waits for more (a pipe whose writer is slow), the points
 // read so far are transformed and written, so that the progress and the
 // warnings show where a stalled list is.
+template <typename List>
 class TransformedBatches final : public source::BeforeWait {
+    using Batch = run::Batch<List>;
+
 public:
     // Below this many points the threads and their copies of the
     // transformation (some 0.5 ms each to make) do not pay: some 8 ms of
@@ -212,7 +292,7 @@ public:
     static constexpr int kBatchesPerWorker = 8;
     static constexpr int kMostWorkers = 16;
 
-    TransformedBatches(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
+    TransformedBatches(typename List::Reader& list, const ListRules& rules, documents::TextOutput& result,
                        const documents::DocumentWriter& document, ConversionObserver& observer)
         : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
           transformation_(rules.system->transformation()),
@@ -226,10 +306,12 @@ public:
             while (!list_.atEndOfRecords()) {
                 // Read whole before it is placed: the batch may be written
                 // out during the read, before a wait.
-                const numbers::SourceRecord record = list_.readRecord(rules_.form, rules_.heights);
+                const numbers::SourceRecord record = List::read(list_, rules_);
                 Batch& batch = filling();
+                if (batch.size == 0) batch.texts.clear();
                 batch.records[batch.size] = record;
                 batch.places[batch.size] = list_.recordPlace();
+                List::keep(batch.texts, batch.size, list_);
                 if (++batch.size == Batch::kSize) batchFull();
             }
         } catch (const errors::RunEnd&) {
@@ -272,7 +354,7 @@ private:
         const int workers = std::min(os::processorsAvailable() - 1, kMostWorkers);
         if (workers < 1) return;
         while (batches_.size() < std::size_t(workers * kBatchesPerWorker)) batches_.push_back(std::make_unique<Batch>());
-        workers_ = std::make_unique<TransformWorkers>(*rules_.system, prepare_, workers);
+        workers_ = std::make_unique<TransformWorkers<Batch>>(*rules_.system, prepare_, workers);
     }
 
     void handOver() {
@@ -311,7 +393,7 @@ private:
             for (std::size_t i = 0; i < size; ++i) {
                 const numbers::SourceRecord& record = b.records[i];
                 if (b.outcomes[i] != Batch::Ready) failed(b, i);
-                document_.writeRecord(result_, record);
+                List::write(document_, result_, record, b.texts, i);
                 count_ = countedOne(count_);
                 if (b.outsideArea[i]) observer_.outsideArea(record, b.places[i].line);
                 observer_.converted(count_, record, b.places[i].line);
@@ -343,7 +425,7 @@ private:
         errors::fail(errors::kRealOverflow, errors::FailSite::SourceTransform);
     }
 
-    source::SourceReader& list_;
+    typename List::Reader& list_;
     const ListRules& rules_;
     documents::TextOutput& result_;
     const documents::DocumentWriter& document_;
@@ -357,130 +439,7 @@ private:
     std::size_t inFlight_ = 0;
     std::int32_t count_ = 0;
     bool ended_ = false;  // a record's writing stopped the run
-    std::unique_ptr<TransformWorkers> workers_;  // after the batches: joined before they go
-};
-
-// A delimited list's records, transformed a batch at a time as above; the
-// texts of each are copied into one piece of memory for the batch, kept
-// from list to list, and handed to the document with their record.
-class TransformedRows {
-public:
-    static constexpr std::size_t kBatchSize = 512;
-
-    TransformedRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
-                    const documents::DocumentWriter& document, ConversionObserver& observer)
-        : list_(list), rules_(rules), result_(result), document_(document), observer_(observer),
-          batch_(std::make_unique<Batch>()) {}
-
-    std::int32_t convert() {
-        while (!list_.atEndOfRecords()) {
-            try {
-                do {
-                    batch_->records[size_] = list_.readRecord();
-                    batch_->places[size_] = list_.recordPlace();
-                    keepTexts(list_.texts());
-                    ++size_;
-                } while (size_ < kBatchSize && !list_.atEndOfRecords());
-            } catch (const errors::RunEnd&) {
-                writeBatch();
-                throw;
-            }
-            writeBatch();
-        }
-        return count_;
-    }
-
-private:
-    struct Batch {
-        numbers::SourceRecord records[kBatchSize];
-        source::DelimitedReader::RecordPlace places[kBatchSize];
-        double first[kBatchSize];
-        double second[kBatchSize];
-        std::size_t textsAt[kBatchSize];  // where each record's texts begin in `texts`' sizes
-    };
-
-    // The name, then each carried cell, one after the other in `texts_`,
-    // their sizes in `sizes_`.
-    void keepTexts(const numbers::RecordTexts& texts) {
-        batch_->textsAt[size_] = sizes_.size();
-        texts_.append(texts.name);
-        sizes_.push_back(texts.name.size());
-        for (std::size_t i = 0; i < texts.cellCount; ++i) {
-            texts_.append(texts.cells[i]);
-            sizes_.push_back(texts.cells[i].size());
-        }
-        cellCount_ = texts.cellCount;
-    }
-
-    void writeBatch() {
-        const std::size_t size = std::exchange(size_, 0);
-        Batch& b = *batch_;
-        for (std::size_t i = 0; i < size; ++i) {
-            b.first[i] = double(b.records[i].lat.toLongDouble());
-            b.second[i] = double(b.records[i].lon.toLongDouble());
-        }
-        rules_.system->toWgs84(b.first, b.second, size);
-        const crs::AreaOfUse& area = rules_.system->areaOfUse();
-        cells_.resize(cellCount_);
-        std::size_t at = 0;  // in texts_
-        for (std::size_t i = 0; i < size; ++i) {
-            numbers::SourceRecord& record = b.records[i];
-            if (std::isinf(b.first[i])) notTransformed(i);
-            const auto lat = BatchPreparation::storedValue(b.first[i]);
-            const auto lon = BatchPreparation::storedValue(b.second[i]);
-            if (!lat || !lon) tooLarge(i, !lat ? b.first[i] : b.second[i]);
-            record.lat = *lat;
-            record.lon = *lon;
-            std::size_t k = b.textsAt[i];
-            numbers::RecordTexts texts;
-            texts.name = std::string_view(texts_.data() + at, sizes_[k]);
-            at += sizes_[k++];
-            for (std::size_t c = 0; c < cellCount_; ++c) {
-                cells_[c] = std::string_view(texts_.data() + at, sizes_[k]);
-                at += sizes_[k++];
-            }
-            texts.cells = cells_.data();
-            texts.cellCount = cellCount_;
-            document_.writeRow(result_, record, texts);
-            count_ = countedOne(count_);
-            // The point as it is held and written, as in TransformedBatches.
-            if (!area.contains(double(lat->toLongDouble()), double(lon->toLongDouble())))
-                observer_.outsideArea(record, b.places[i].line);
-            observer_.converted(count_, record, b.places[i].line);
-        }
-        texts_.clear();
-        sizes_.clear();
-    }
-
-    [[noreturn]] void notTransformed(std::size_t i) {
-        Batch& b = *batch_;
-        observer_.notTransformed(b.records[i], rules_.system->whyNotTransformed(double(b.records[i].lat.toLongDouble()),
-                                                                               double(b.records[i].lon.toLongDouble())));
-        list_.blameRecord(b.places[i]);
-        errors::fail(errors::kNotTransformed, errors::FailSite::SourceTransform);
-    }
-
-    // A result too large to hold: the record's failure, with the value.
-    [[noreturn]] void tooLarge(std::size_t i, double value) {
-        char text[32];
-        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6).ptr;
-        observer_.notTransformed(batch_->records[i], std::string(text, end));
-        list_.blameRecord(batch_->places[i]);
-        errors::fail(errors::kRealOverflow, errors::FailSite::SourceTransform);
-    }
-
-    source::DelimitedReader& list_;
-    const ListRules& rules_;
-    documents::TextOutput& result_;
-    const documents::DocumentWriter& document_;
-    ConversionObserver& observer_;
-    std::unique_ptr<Batch> batch_;
-    std::string texts_;
-    std::vector<std::size_t> sizes_;
-    std::vector<std::string_view> cells_;
-    std::size_t cellCount_ = 0;
-    std::size_t size_ = 0;
-    std::int32_t count_ = 0;
+    std::unique_ptr<TransformWorkers<Batch>> workers_;  // after the batches: joined before they go
 };
 
 // The records in WGS 84 degrees, each written as it is read.
@@ -505,7 +464,8 @@ std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, 
         document.writeHeader(result);
         observer.startedRows(list);
         count = rules.system == nullptr ? rowsAsRead(list, result, document, observer)
-                                        : TransformedRows(list, rules, result, document, observer).convert();
+                                        : TransformedBatches<DelimitedList>(list, rules, result, document, observer)
+                                              .convert();
         document.writeFooter(result);
     } catch (const errors::RunEnd&) {
         result.writeOutWholeBlocks();
@@ -528,7 +488,7 @@ std::int32_t convertList(source::SourceReader& list, const ListRules& rules, doc
                                                   : (rules.swapAxes ? convertAsRead<false, true> : convertAsRead<false, false>);
             count = convert(list, rules, result, document, observer);
         } else {
-            count = TransformedBatches(list, rules, result, document, observer).convert();
+            count = TransformedBatches<PlainList>(list, rules, result, document, observer).convert();
         }
         document.writeFooter(result);
     } catch (const errors::RunEnd&) {

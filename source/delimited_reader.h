@@ -111,6 +111,12 @@ public:
     const numbers::RecordTexts& texts() const { return texts_; }
 
     void close();
+
+    // Who is told before the list's supplier waits for more (a pipe whose
+    // writer is slow); null for no one.
+    void tellBeforeWait(BeforeWait* beforeWait) {
+        if (supplier_) supplier_->tellBeforeWait(beforeWait);
+    }
     bool identity(os::FileIdentity& identity) const override;
 
     // Where a failure lies: the cell being read (its line, its column and

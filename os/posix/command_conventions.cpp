@@ -2,8 +2,6 @@
 
 namespace os {
 
-UsersShell usersShell() { return UsersShell::Posix; }
-
 // A terminal stays when its program ends.
 bool consoleClosesWithProgram() { return false; }
 

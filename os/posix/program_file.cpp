@@ -33,4 +33,6 @@ bool asksForHelp(std::string_view) { return false; }
 
 std::vector<std::string> listNamesMatching(const std::string& typed) { return {typed}; }
 
+Shell userShell() { return Shell::Posix; }
+
 }  // namespace os

@@ -7,8 +7,6 @@
 
 namespace os {
 
-UsersShell usersShell() { return UsersShell::WindowsConsole; }
-
 namespace {
 
 bool createdAt(HANDLE process, ULARGE_INTEGER& when) {

@@ -72,4 +72,6 @@ std::vector<std::string> listNamesMatching(const std::string& typed) {
     return names;
 }
 
+Shell userShell() { return Shell::Cmd; }
+
 }  // namespace os

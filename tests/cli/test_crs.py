@@ -632,12 +632,17 @@ class ManyProcessors(CommandLineTestCase):
             ("not transformed", "EPSG:3035", grid_list(self.COUNT, *laea, bad="1e7 1e8", bad_at=45001), 207),
             ("too large", RADIANS_WKT, grid_list(self.COUNT, (0.7, 0.4), (0.75, 0.5), bad="1E37 0.1", bad_at=45001),
              205),
+            # A delimited list's rows, their names and cells kept with them.
+            ("delimited", "EPSG:3035", b"".join(b"%s,%s,%s,cell %s\n" % tuple(line.split() + line.split()[:1])
+                                                for line in grid_list(self.COUNT, *laea, bad="1e7 1e8",
+                                                                      bad_at=45001).splitlines()), 207),
         ]
         for name, system, text, code in cases:
             with self.subTest(case=name):
-                self.write_file("points.txt", text)
+                list_name = "points.csv" if name == "delimited" else "points.txt"
+                self.write_file(list_name, text)
                 extra = ["--swap-axes"] if name == "swapped" else []
-                one, many = self.run_both("-c", system, *extra, "-o", "-", "points.txt")
+                one, many = self.run_both("-c", system, *extra, "-o", "-", list_name)
                 self.assertEqual(one.returncode, code, one.stderr[-300:])
                 self.assertEqual((many.returncode, many.stderr), (one.returncode, one.stderr))
                 self.assertEqual(many.stdout, one.stdout)
@@ -646,7 +651,8 @@ class ManyProcessors(CommandLineTestCase):
                     self.assertEqual(names, list(range(1, self.COUNT + 1)))
                     self.assertIn(b"</kml>", one.stdout)
                 else:
-                    self.assertIn(b"points.txt:45001:1: dotsmith: the point cannot be transformed", one.stderr)
+                    self.assertIn(b"%s:45001:1: dotsmith: the point cannot be transformed" % list_name.encode(),
+                                  one.stderr)
                     self.assertEqual(names, list(range(1, len(names) + 1)))
                     self.assertLessEqual(len(names), 45000)
                     self.assertGreater(len(names), 40000)

@@ -13,7 +13,6 @@ import zipfile
 
 import expected
 import wine
-from help_lines import shared_help_lines
 from work_folder import WorkFolder
 
 PROGRAMS = ("dotsmith", "tracesmith")
@@ -164,7 +163,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                 self.assertEqual(self.read_file("list.txt"), content)
         self.assertEqual(self.names(), ["folder", "list.txt", "other name.txt"])
 
-    def test_arguments_that_cannot_be_used(self):
+    def test_arguments_that_cannot_be_used_and_help(self):
         self.write_file("list.txt", expected.LISTS["1"][0])
         self.write_file("other.txt", expected.LISTS["1"][0])
         # The document of one list is another list under a second name: the
@@ -177,6 +176,25 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                     self.run_windows("dotsmith", "-q")
                 posix = self.run_posix("dotsmith", "-q", *arguments)
                 self.assertEqual((windows.returncode, windows.stderr), (64, posix.stderr))
+        # The help is the POSIX one but for how a run is stopped and the
+        # examples, which are the console's keys and cmd.exe's (in Bulgarian
+        # as well).
+        for language in ("C", "bg"):
+            with self.subTest(language=language):
+                windows = subprocess.run(wine.command("tracesmith", "--help"), cwd=self.workdir,
+                                         env=wine.environment(LANGUAGE=language), capture_output=True,
+                                         timeout=TIMEOUT, start_new_session=True)
+                posix = self.run_posix("tracesmith", "--help", env=wine.environment(LANGUAGE=language))
+                self.assertEqual(windows.returncode, 0)
+                cut = posix.stdout.index(b"  255  ")
+                self.assertEqual(windows.stdout[:cut], posix.stdout[:cut])
+                stops = windows.stdout[cut:].split(b"\n", 1)[0]
+                self.assertIn(b"Ctrl+C", stops)
+                self.assertIn(b"Ctrl+Break", stops)
+                self.assertNotIn(b"SIGINT", windows.stdout)
+                self.assertIn(b"for %f in (*.txt) do @tracesmith -q \"%f\"", windows.stdout)
+                self.assertIn(b"tracesmith -q lists\\*.txt", windows.stdout)
+                self.assertNotIn(b"gunzip", windows.stdout)
 
     def run_both(self, program, *arguments, stdin=b"", document=None):
         """The program's run on each platform in a folder of its own, the
@@ -290,7 +308,8 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
     def test_messages_in_the_users_language_as_on_posix(self):
         # The same catalogue texts, chosen by the same rule: LC_ALL, then
         # LC_MESSAGES, then LANG, with LANGUAGE's list in their place; the
-        # usage, help, error lines, warnings and their plural forms.
+        # usage, version, error lines, warnings and their plural forms (the
+        # help, whose stops and examples are Windows's own, has its test).
         done = subprocess.run(["locale", "-a"], capture_output=True, text=True)
         if "bg_BG.utf8" not in done.stdout.split():
             self.skipTest("the locale bg_BG.UTF-8 is not installed for the POSIX programs")
@@ -301,7 +320,7 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.write_file("far.txt", b"".join(b"%d 95 200\r\n" % i for i in range(12)))
         runs = [
             ("dotsmith", "--frobnicate", "list.txt"),
-            ("tracesmith", "--help"),
+            ("tracesmith", "--version"),
             ("dotsmith", "comma.txt"),
             ("dotsmith", "-o", "out", "far.txt"),
             ("tracesmith", "-o", "out", "one.txt"),
@@ -323,17 +342,11 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
                     windows = subprocess.run(wine.command(program, *arguments), cwd=self.workdir,
                                              env=wine.environment(**setting), capture_output=True,
                                              timeout=TIMEOUT, start_new_session=True)
-                    said = windows.stdout + windows.stderr
                     posix = self.run_posix(program, *arguments, env=wine.environment(**setting))
-                    if arguments == ["--help"]:
-                        # The help's words on the dialogue, the stops and the
-                        # examples are the platform's (test_user_ways.py).
-                        windows.stdout, posix.stdout = shared_help_lines(windows.stdout), \
-                            shared_help_lines(posix.stdout)
                     self.assertEqual((windows.returncode, windows.stdout, windows.stderr),
                                      (posix.returncode, posix.stdout, posix.stderr))
                     # A Cyrillic letter in UTF-8: D0 or D1, then a continuation byte.
-                    bulgarian += re.search(rb"[\xd0\xd1][\x80-\xbf]", said) is not None
+                    bulgarian += re.search(rb"[\xd0\xd1][\x80-\xbf]", windows.stdout + windows.stderr) is not None
         # Each setting but the two of English chose Bulgarian for every run.
         self.assertEqual(bulgarian, (len(settings) - 2) * len(runs))
 
