@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "documents/document_writer.h"
 #include "documents/markup_text.h"
 #include "numbers/number_text.h"
@@ -80,39 +82,104 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     result.commit(p);
 }
 
+namespace {
+
+// A text copied as it is into a record's room, for texts that need no
+// escaping. A short one (a name, a code) in two copies of a fixed size that
+// overlap, which the compiler makes a few moves, rather than a call.
+char* putPlain(char* p, std::string_view text) {
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    } else {
+        std::memcpy(p, s, n);
+    }
+    return p + n;
+}
+
+}  // namespace
+
 // The name and the description, the style, the columns as ExtendedData:
-// the order of a Feature's elements in the KML 2.2 schema.
+// the order of a Feature's elements in the KML 2.2 schema, the columns on
+// one line, which is most of what the record adds. The usual record,
+// whose texts need no escaping and fit, is formed in one room and handed
+// over at once; any other is written piece by piece.
 void PlacemarkDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
                                  const numbers::RecordTexts& texts) const {
-    result.write("<Placemark>\r\n");
-    if (!texts.name.empty()) {
-        result.write("<name>");
-        writeXmlText(result, texts.name);
-        result.write("</name>\r\n");
-    }
     const int description = rows_.description();
-    if (description >= 0 && std::size_t(description) < texts.cellCount && !texts.cells[description].empty()) {
-        result.write("<description>");
-        writeXmlText(result, texts.cells[description]);
-        result.write("</description>\r\n");
-    }
-    if (const int colour = rows_.colourOf(texts); colour >= 0) {
-        char* p = appendLiteral(result.reserve(64), "<styleUrl>#colour");
-        p = numbers::formatInteger(p, colour + 1);
-        result.commit(appendLiteral(p, "</styleUrl>\r\n"));
-    } else if (styled_) {
-        result.write("<styleUrl>#style</styleUrl>\r\n");
-    }
-    if (texts.cellCount != 0) {
-        result.write("<ExtendedData>\r\n");
-        for (std::size_t i = 0; i < texts.cellCount; ++i) {
-            result.write("<Data name=\"");
-            result.write(rows_.xmlName(i));
-            result.write("\"><value>");
-            writeXmlText(result, texts.cells[i]);
-            result.write("</value></Data>\r\n");
+    const bool described =
+        description >= 0 && std::size_t(description) < texts.cellCount && !texts.cells[description].empty();
+    const int colour = rows_.colourOf(texts);
+    std::size_t room = texts.name.size() + (described ? texts.cells[description].size() : 0);
+    for (std::size_t i = 0; i < texts.cellCount; ++i) room += texts.cells[i].size() + rows_.xmlName(i).size() + 38;
+    if (texts.plain && room <= 512) {
+        char* p = appendLiteral(result.reserve(TextOutput::kMostReserved), "<Placemark>\r\n");
+        if (!texts.name.empty()) {
+            p = appendLiteral(p, "<name>");
+            p = putPlain(p, texts.name);
+            p = appendLiteral(p, "</name>\r\n");
         }
-        result.write("</ExtendedData>\r\n");
+        if (described) {
+            p = appendLiteral(p, "<description>");
+            p = putPlain(p, texts.cells[description]);
+            p = appendLiteral(p, "</description>\r\n");
+        }
+        if (colour >= 0) {
+            p = appendLiteral(p, "<styleUrl>#colour");
+            p = numbers::formatInteger(p, colour + 1);
+            p = appendLiteral(p, "</styleUrl>\r\n");
+        } else if (styled_) {
+            p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
+        }
+        if (texts.cellCount != 0) {
+            p = appendLiteral(p, "<ExtendedData>");
+            for (std::size_t i = 0; i < texts.cellCount; ++i) {
+                p = appendLiteral(p, "<Data name=\"");
+                p = putPlain(p, rows_.xmlName(i));
+                p = appendLiteral(p, "\"><value>");
+                p = putPlain(p, texts.cells[i]);
+                p = appendLiteral(p, "</value></Data>");
+            }
+            p = appendLiteral(p, "</ExtendedData>\r\n");
+        }
+        result.commit(p);
+    } else {
+        result.write("<Placemark>\r\n");
+        if (!texts.name.empty()) {
+            result.write("<name>");
+            writeXmlText(result, texts.name);
+            result.write("</name>\r\n");
+        }
+        if (described) {
+            result.write("<description>");
+            writeXmlText(result, texts.cells[description]);
+            result.write("</description>\r\n");
+        }
+        if (colour >= 0) {
+            char* p = appendLiteral(result.reserve(64), "<styleUrl>#colour");
+            p = numbers::formatInteger(p, colour + 1);
+            result.commit(appendLiteral(p, "</styleUrl>\r\n"));
+        } else if (styled_) {
+            result.write("<styleUrl>#style</styleUrl>\r\n");
+        }
+        if (texts.cellCount != 0) {
+            result.write("<ExtendedData>");
+            for (std::size_t i = 0; i < texts.cellCount; ++i) {
+                result.write("<Data name=\"");
+                result.write(rows_.xmlName(i));
+                result.write("\"><value>");
+                writeXmlText(result, texts.cells[i]);
+                result.write("</value></Data>");
+            }
+            result.write("</ExtendedData>\r\n");
+        }
     }
     char* p = appendLiteral(result.reserve(kRecordTextCapacity), "<Point>\r\n");
     if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");

@@ -38,8 +38,7 @@ RowTexts::RowTexts(const CarriedColumns& columns) : columns_(columns) {
     }
 }
 
-int RowTexts::colourOf(const numbers::RecordTexts& texts) const {
-    if (columns_.colourBy < 0) return -1;
+int RowTexts::colourOfValue(const numbers::RecordTexts& texts) const {
     const std::size_t column = std::size_t(columns_.colourBy);
     const std::string_view value = column < texts.cellCount ? texts.cells[column] : std::string_view();
     if (const auto found = colours_.find(value); found != colours_.end()) return found->second;

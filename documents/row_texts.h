@@ -38,10 +38,11 @@ public:
     // The palette's index of the record's value of the colouring column:
     // each value takes the next colour when first met, so a list gives the
     // same colours on every run. A new document starts over.
-    int colourOf(const numbers::RecordTexts& texts) const;
+    int colourOf(const numbers::RecordTexts& texts) const { return coloured() ? colourOfValue(texts) : -1; }
     void restart() const { colours_.clear(); }
 
 private:
+    int colourOfValue(const numbers::RecordTexts& texts) const;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }

@@ -12,6 +12,9 @@ struct RecordTexts {
     std::string_view name;                    // empty: the point has no name
     const std::string_view* cells = nullptr;  // the carried columns, in their order
     std::size_t cellCount = 0;
+    // No text holds a byte that XML or JSON escapes (& < > " \ or a control
+    // character): the documents may copy them as they are.
+    bool plain = false;
 };
 
 }  // namespace numbers

@@ -4,7 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "errors/run_error.h"
+#include "numbers/coordinate.h"
+#include "numbers/quick_token.h"
 #include "os/standard_streams.h"
 #include "source/cell_numbers.h"
 #include "source/file_supplier.h"
@@ -85,6 +89,31 @@ bool isCoordinate(ColumnRole role) {
 }
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// What a cell's text needs, found sixteen bytes at a time (the row and the
+// block keep room after their last byte): decoding, for a byte outside
+// printable ASCII (a signed byte below 32 is a control or a byte of 128 and
+// more), and escaping in XML or JSON, for & < > " \.
+constexpr unsigned kNeedsDecoding = 1;
+constexpr unsigned kNeedsEscaping = 2;
+
+inline unsigned needsOf(const char* p, std::size_t size) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    unsigned needs = 0;
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        const unsigned within = size - at >= 16 ? 0xFFFFu : (1u << (size - at)) - 1;
+        if (unsigned(_mm_movemask_epi8(odd)) & within) needs |= kNeedsDecoding;
+        if (unsigned(_mm_movemask_epi8(special)) & within) needs |= kNeedsEscaping;
+    }
+    return needs;
+}
 
 bool printableAscii(std::string_view text) {
     for (const char c : text) {
@@ -190,7 +219,7 @@ bool utf8Text(std::string_view bytes, std::string& out) {
 }
 
 DelimitedReader::DelimitedReader()
-    : buffer_(std::make_unique<char[]>(kBlock + 1)),
+    : buffer_(std::make_unique<char[]>(kBlock + kBlockTail)),
       row_(std::make_unique<char[]>(2 * kBlock + kRowTail)),
       rowCapacity_(2 * kBlock) {}
 
@@ -366,6 +395,12 @@ bool DelimitedReader::takeRow() {
         if (peek() < 0) return false;
         rowLine_ = line_;
         rowColumn_ = bytesTaken() - lineStart_ + 1;
+        fastRow_ = false;
+        rowNeeds_ = kNeedsDecoding | kNeedsEscaping;  // each cell looked at
+        if (!blanks && takeRowInBlock()) {
+            if (!rowIsEmpty()) return true;
+            continue;
+        }
         for (;;) {
             // Blanks before the cell (and, between blank-separated cells,
             // the separator itself).
@@ -406,8 +441,114 @@ bool DelimitedReader::takeRow() {
         const int c = peek();
         if (c == '\r' || c == '\n') endLine(static_cast<unsigned char>(c));
         std::memset(row_.get() + rowSize_, 0, kRowTail);
+        for (std::size_t i = 0; i < cellCount_; ++i) cells_[i].data = row_.get() + cells_[i].begin;
         if (!rowIsEmpty()) return true;
     }
+}
+
+// The usual row: whole in the block, on one line, without a quote. Its
+// cells are read where they lie, and a number's cell is ended by a zero
+// byte written over its separator (or its first trailing blank) when it is
+// read (terminated()); a row not for this path is left untouched for the
+// careful path.
+//
+// The bytes that matter (the separator, a quote, CR, LF, Ctrl+Z) are found
+// sixteen at a time with SSE2, which every x86-64 processor has (the build
+// needs x86-64 for its arithmetic anyway). The block has room after its end
+// for the last load; what lies past the end is not looked at.
+bool DelimitedReader::takeRowInBlock() {
+    char* const start = const_cast<char*>(pos_);  // the block is the reader's own
+    const char* const end = end_;
+    const __m128i separator = _mm_set1_epi8(char(separator_));
+    const __m128i quote = _mm_set1_epi8('"');
+    // Below a blank as signed bytes: the controls (line ends, tab, Ctrl+Z
+    // among them) and every byte from 128 on.
+    const __m128i space = _mm_set1_epi8(' ');
+    std::size_t count = 0;
+    char* cellStart = start;
+    Cell* cells = cells_.data();
+    std::size_t capacity = cells_.size();
+    const auto addFastCell = [&](char* from, char* to) {
+        if (count == capacity) {
+            cells_.resize(capacity * 2 + 8);
+            cells = cells_.data();
+            capacity = cells_.size();
+        }
+        Cell& cell = cells[count++];
+        cell.data = from;
+        cell.size = std::uint32_t(to - from);
+    };
+    // Whether the row's texts need a closer look: a byte outside printable
+    // ASCII (then decoding), or a blank, DEL or a byte that XML or JSON
+    // escapes (& < > \; " sends the row to the careful path). "(b | 2) ==
+    // >" is < or >, "(b | 4) == &" is & or ".
+    bool odd = false;
+    unsigned looked = 0;
+    for (char* chunk = start; chunk < end; chunk += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+        // The bytes of the block only: what lies past its end is not the row's.
+        const unsigned inBlock = end - chunk >= 16 ? 0xFFFFu : (1u << (end - chunk)) - 1;
+        unsigned separatorMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator))) & inBlock;
+        unsigned stopMask =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, quote)))) &
+            inBlock;
+        const __m128i textBytes = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
+                         _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(4)), _mm_set1_epi8('&'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
+                         _mm_cmpeq_epi8(bytes, space)));
+        const unsigned textMask = unsigned(_mm_movemask_epi8(textBytes));
+        // The stops in order: a byte from 128 on, a tab or another control
+        // is a cell's and goes on; a line end ends the row; a quote, a CR
+        // alone and Ctrl+Z send it to the careful path.
+        char* rowEnd = nullptr;
+        while (stopMask) {
+            char* const p = chunk + __builtin_ctz(stopMask);
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '\n' || (c == '\r' && p + 1 != end && p[1] == '\n')) {
+                rowEnd = p;
+                break;
+            }
+            if (c == '"' || c == '\r' || c == kEndOfFile) return false;
+            odd = true;
+            stopMask &= stopMask - 1;
+        }
+        const unsigned before = rowEnd ? (1u << (rowEnd - chunk)) - 1 : 0xFFFF;
+        separatorMask &= before;
+        looked |= textMask & before;
+        while (separatorMask) {
+            char* const p = chunk + __builtin_ctz(separatorMask);
+            addFastCell(cellStart, p);
+            cellStart = p + 1;
+            separatorMask &= separatorMask - 1;
+        }
+        if (!rowEnd) continue;
+        char* const p = rowEnd;
+        addFastCell(cellStart, p);
+        cellCount_ = count;
+        const char* const next = p + (*p == '\r' ? 2 : 1);
+        // The blanks around cells, only in a row that may have them.
+        if (looked || odd) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const char* from = cells[i].data;
+                const char* to = from + cells[i].size;
+                while (from != to && isBlank(static_cast<unsigned char>(*from))) ++from;
+                while (to != from && isBlank(static_cast<unsigned char>(to[-1]))) --to;
+                cells[i].data = from;
+                cells[i].size = std::uint32_t(to - from);
+            }
+        }
+        rowStart_ = start;
+        fastRow_ = true;
+        rowNeeds_ = (odd ? kNeedsDecoding : 0) | (looked || odd ? kNeedsEscaping : 0);
+        rowEndLine_ = line_;
+        rowEndColumn_ = rowColumn_ + std::uint64_t(p - start);
+        pos_ = next;
+        ++line_;
+        lineStart_ = bytesTaken();
+        return true;
+    }
+    return false;
 }
 
 // The separator that splits each of the first lines in view into the same
@@ -444,8 +585,8 @@ Separator DelimitedReader::detectSeparator() {
 
 void DelimitedReader::failAtCell(std::size_t i, FailSite site, int code) {
     place_ = TokenPlace{};
-    place_.line = cells_[i].line;
-    place_.column = cells_[i].column;
+    place_.line = fastRow_ ? rowLine_ : cells_[i].line;
+    place_.column = fastRow_ ? rowColumn_ + std::uint64_t(cells_[i].data - rowStart_) : cells_[i].column;
     const std::string_view bytes = cellText(i);
     place_.size = std::min(bytes.size(), kTokenBytesKept);
     std::memcpy(place_.firstBytes, bytes.data(), place_.size);
@@ -472,6 +613,7 @@ void DelimitedReader::start(const DelimitedRules& rules) {
     needed_ = 0;
     pending_ = takeRow();
     if (!pending_) return;  // an empty list: no columns to look for
+    for (std::size_t i = 0; i < cellCount_; ++i) terminate(i);
 
     // A header names a coordinate column; a first row without a single
     // number is a header that names none.
@@ -575,7 +717,11 @@ bool DelimitedReader::atEndOfRecords() {
 
 numbers::Coordinate DelimitedReader::readNumberCell(std::size_t i) {
     const Cell& cell = cells_[i];
-    const char* const begin = row_.get() + cell.begin;
+    const char* const begin = cell.data;
+    // The usual cell, a short number, straight (it holds no comma, so it is
+    // read so whatever the comma means).
+    numbers::QuickReal quick;
+    if (numbers::quickReal(begin, quick) == begin + cell.size) return numbers::quickCoordinate(quick);
     // A comma is a point where it cannot be the separator and the cell has
     // no point, or everywhere when asked.
     const bool comma = pointComma_ || (separator_ != Separator::Comma && !std::memchr(begin, '.', cell.size));
@@ -591,7 +737,9 @@ numbers::Coordinate DelimitedReader::readNumberCell(std::size_t i) {
 
 numbers::Coordinate DelimitedReader::readAngleCell(std::size_t i, bool latitude) {
     const Cell& cell = cells_[i];
-    const char* const begin = row_.get() + cell.begin;
+    const char* const begin = cell.data;
+    numbers::QuickReal quick;
+    if (numbers::quickReal(begin, quick) == begin + cell.size) return numbers::quickCoordinate(quick);
     const bool comma = pointComma_ || (separator_ != Separator::Comma && !std::memchr(begin, '.', cell.size));
     CellValue value;
     try {
@@ -619,15 +767,6 @@ bool DelimitedReader::decode(std::string_view cell, std::string& out) {
     return rules_.decoder(blanked_, out);
 }
 
-std::string_view DelimitedReader::textOf(std::size_t i, std::size_t& decodedAt, bool& decoded) {
-    const std::string_view cell = cellText(i);
-    decoded = !printableAscii(cell);
-    if (!decoded) return cell;
-    decodedAt = decoded_.size();
-    if (!decode(cell, decoded_)) failAtCell(i, FailSite::SourceText);
-    return {};
-}
-
 // The record's cells in the row's order of columns: a bad cell further on
 // is never reported before one nearer the row's start.
 numbers::SourceRecord DelimitedReader::readRecord() {
@@ -638,6 +777,11 @@ numbers::SourceRecord DelimitedReader::readRecord() {
     }
     pending_ = false;
     if (cellCount_ < needed_) failAtRowEnd();
+    if (fastRow_) {
+        terminate(std::size_t(firstColumn_));
+        terminate(std::size_t(secondColumn_));
+        if (heightColumn_ >= 0) terminate(std::size_t(heightColumn_));
+    }
     numbers::SourceRecord record;
     if (rules_.angles) {
         record.lat = readAngleCell(std::size_t(firstColumn_), firstIsLatitude_);
@@ -648,41 +792,55 @@ numbers::SourceRecord DelimitedReader::readRecord() {
     }
     if (heightColumn_ >= 0) record.height = readNumberCell(std::size_t(heightColumn_));
 
-    // The texts: views into the row, or into the decoded texts for cells
-    // beyond printable ASCII, set once every cell is decoded.
-    decoded_.clear();
-    std::size_t nameAt = 0, nameSize = 0;
-    bool nameDecoded = false;
-    texts_.name = {};
-    if (nameColumn_ >= 0) {
-        texts_.name = textOf(std::size_t(nameColumn_), nameAt, nameDecoded);
-        if (nameDecoded) nameSize = decoded_.size() - nameAt;
+    // The texts: views into the row, or for cells beyond printable ASCII
+    // into the decoded texts, whose views are made once all are decoded.
+    if (!spans_.empty()) {
+        spans_.clear();
+        decoded_.clear();
     }
+    bool plain = true;
+    bool anyDecoded = false;
+    const auto take = [&](std::size_t column, std::size_t index) -> std::string_view {
+        const std::string_view cell = cellText(column);
+        const unsigned needs = needsOf(cell.data(), cell.size());
+        plain = plain && !(needs & kNeedsEscaping);
+        if (!(needs & kNeedsDecoding)) return cell;
+        const std::size_t at = decoded_.size();
+        if (!decode(cell, decoded_)) failAtCell(column, FailSite::SourceText);
+        spans_.push_back(DecodedSpan{index, at, decoded_.size() - at});
+        anyDecoded = true;
+        return {};
+    };
+    // The name is the span of index `carried`, one past the columns.
     const std::size_t carried = carriedColumns_.size();
-    std::size_t decodedAny = nameDecoded ? 1 : 0;
-    for (std::size_t k = 0; k < carried; ++k) {
-        const std::size_t column = std::size_t(carriedColumns_[k]);
-        if (column >= cellCount_) {
-            carriedTexts_[k] = {};
-            continue;
+    std::string_view* const texts = carriedTexts_.data();
+    const int* const columns = carriedColumns_.data();
+    if (rowNeeds_ == 0) {
+        // The usual row: printable ASCII that nothing escapes, each text as
+        // it lies.
+        texts_.name = nameColumn_ >= 0 ? cellText(std::size_t(nameColumn_)) : std::string_view();
+        for (std::size_t k = 0; k < carried; ++k) {
+            const std::size_t column = std::size_t(columns[k]);
+            texts[k] = column < cellCount_ ? cellText(column) : std::string_view();
         }
-        std::size_t at = 0;
-        bool decoded = false;
-        const std::string_view text = textOf(column, at, decoded);
-        if (decoded) {
-            ++decodedAny;
-            // The offset and size, until the views are made below.
-            spans_.push_back(DecodedSpan{k, at, decoded_.size() - at});
-        } else {
-            carriedTexts_[k] = text;
+    } else {
+        texts_.name = nameColumn_ >= 0 ? take(std::size_t(nameColumn_), carried) : std::string_view();
+        for (std::size_t k = 0; k < carried; ++k) {
+            const std::size_t column = std::size_t(columns[k]);
+            texts[k] = column < cellCount_ ? take(column, k) : std::string_view();
         }
     }
-    if (decodedAny) {
-        if (nameDecoded) texts_.name = std::string_view(decoded_.data() + nameAt, nameSize);
-        for (const auto& span : spans_) carriedTexts_[span.index] = std::string_view(decoded_.data() + span.at, span.size);
+    if (anyDecoded) {
+        for (const DecodedSpan& span : spans_) {
+            const std::string_view text(decoded_.data() + span.at, span.size);
+            if (span.index == carried)
+                texts_.name = text;
+            else
+                texts[span.index] = text;
+        }
     }
-    spans_.clear();
-    texts_.cells = carriedTexts_.data();
+    texts_.plain = plain;
+    texts_.cells = texts;
     texts_.cellCount = carried;
     return record;
 }

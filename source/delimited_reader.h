@@ -137,7 +137,8 @@ public:
 
 private:
     struct Cell {
-        std::uint32_t begin;  // in row_
+        const char* data;     // in the block, or in row_ once the row is whole
+        std::uint32_t begin;  // in row_, while the row is gathered there
         std::uint32_t size;
         std::uint64_t line;
         std::uint64_t column;
@@ -154,6 +155,7 @@ private:
 
     // The next row that is not blank into row_ and cells_; false at the end.
     bool takeRow();
+    bool takeRowInBlock();
     void takeQuotedCell(Cell& cell);
     void endLine(unsigned char c);
     void growRow(std::size_t more);
@@ -165,10 +167,11 @@ private:
     [[noreturn]] void failAtCell(std::size_t cell, errors::FailSite site, int code = 106);
     [[noreturn]] void failAtRowEnd();
 
-    std::string_view cellText(std::size_t i) const { return {row_.get() + cells_[i].begin, cells_[i].size}; }
+    std::string_view cellText(std::size_t i) const { return {cells_[i].data, cells_[i].size}; }
+    // A cell read where it lies ended by a zero byte, as a number is read.
+    void terminate(std::size_t i) { const_cast<char*>(cells_[i].data)[cells_[i].size] = '\0'; }
     numbers::Coordinate readNumberCell(std::size_t i);
     numbers::Coordinate readAngleCell(std::size_t i, bool latitude);
-    std::string_view textOf(std::size_t i, std::size_t& decodedAt, bool& decoded);
     bool decode(std::string_view cell, std::string& out);
 
     static constexpr unsigned char kEndOfFile = 26;
@@ -176,6 +179,9 @@ private:
     // After a row's last cell: room for the eight bytes looked at together
     // wherever a number starts.
     static constexpr std::size_t kRowTail = 16;
+    // After the block: zeros, so that a number read in place near its end
+    // has its eight bytes.
+    static constexpr std::size_t kBlockTail = 16;
 
     std::unique_ptr<char[]> buffer_;
     const char* pos_ = nullptr;
@@ -203,6 +209,11 @@ private:
     std::uint64_t rowEndLine_ = 1;
     std::uint64_t rowEndColumn_ = 1;
     bool pending_ = false;  // a row taken (the header's test) and not yet read
+    // A row read where it lies, on one line from rowStart_: its cells'
+    // places are worked out from where they lie.
+    bool fastRow_ = false;
+    const char* rowStart_ = nullptr;
+    unsigned rowNeeds_ = 0;  // what its texts may need: decoding, escaping
 
     // The columns.
     bool header_ = false;

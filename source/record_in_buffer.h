@@ -46,6 +46,8 @@ NUMBERS_ALWAYS_INLINE const char* quickPart(const char* p, numbers::QuickDigits&
 template <int count, typename Part>
 NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, std::int32_t& id, Part (&parts)[count]) {
     p = numbers::quickInteger(skipInLine(p), id);
+    // Unrolled: each part's words stay in registers for what is made of them.
+#pragma GCC unroll 8
     for (int i = 0; i < count && p; ++i) p = quickPart(skipInLine(p), parts[i]);
     return p;
 }

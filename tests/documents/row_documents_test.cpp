@@ -27,7 +27,8 @@ struct Row {
     std::vector<std::string_view> cells;
 };
 
-std::string documentOf(DocumentFormat format, const documents::CarriedColumns& columns, const std::vector<Row>& rows) {
+std::string documentOf(DocumentFormat format, const documents::CarriedColumns& columns, const std::vector<Row>& rows,
+                       bool plain = false) {
     documents::DocumentSettings settings;
     settings.columns = columns;
     const auto document = documents::makeDocumentWriter(DocumentShape::Points, format, settings);
@@ -36,7 +37,7 @@ std::string documentOf(DocumentFormat format, const documents::CarriedColumns& c
     out.createOn(std::make_unique<RecordingSink>(log, false));
     document->writeHeader(out);
     for (const Row& row : rows) {
-        const numbers::RecordTexts texts{row.name, row.cells.data(), row.cells.size()};
+        const numbers::RecordTexts texts{row.name, row.cells.data(), row.cells.size(), plain};
         document->writeRow(out, numbers::SourceRecord{0, real(42.5L), real(23.25L), {}}, texts);
     }
     document->writeFooter(out);
@@ -90,6 +91,15 @@ TEST(RowDocuments, EachValueTakesTheNextColourOfThePalette) {
             const documents::Colour a = documents::paletteColour(i), b = documents::paletteColour(k);
             EXPECT_FALSE(a.red == b.red && a.green == b.green && a.blue == b.blue) << i << " " << k;
         }
+}
+
+// Texts the reader knows need no escaping are copied in one piece: the same
+// bytes as the texts looked at one by one.
+TEST(RowDocuments, PlainTextsGiveTheSameBytesEitherWay) {
+    const documents::CarriedColumns columns{true, {"Code", "Description"}, 1, 0, -1};
+    const std::vector<Row> rows = {{"T12", {"TREE", "by the road"}}, {"", {"", ""}}, {"OT-5", {"WALL", ""}}};
+    for (const DocumentFormat format : {DocumentFormat::Kml, DocumentFormat::GeoJson, DocumentFormat::Gpx})
+        EXPECT_EQ(documentOf(format, columns, rows, true), documentOf(format, columns, rows, false));
 }
 
 TEST(RowDocuments, AnUnnamedPointHasNoName) {

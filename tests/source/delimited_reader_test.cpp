@@ -112,6 +112,14 @@ TEST(DelimitedReader, CellsAreSplitAndQuotedAsSpreadsheetsWriteThem) {
             EXPECT_EQ(readAll(c.text, {}, piece).records, c.records) << c.text << " by " << piece;
 }
 
+// Rules changed from the defaults by `change`.
+template <typename Change>
+DelimitedRules rulesWith(Change change) {
+    DelimitedRules rules;
+    change(rules);
+    return rules;
+}
+
 TEST(DelimitedReader, HeadersNameTheColumnsInEnglishAndBulgarian) {
     struct Case {
         const char* text;
@@ -128,14 +136,18 @@ TEST(DelimitedReader, HeadersNameTheColumnsInEnglishAndBulgarian) {
         // columns are carried.
         {"id,lat,lon,x,y\n1,42.5,23.25,4700000,300000\n", {}, {"1|42.500000|23.250000|4700000;300000"}, {"x", "y"}},
         // A grid with its first value the easting: the order is the system's.
-        {"id,lat,lon,N,E\n1,42.5,23.25,4700000,300000\n", DelimitedRules{.angles = false, .northFirst = false},
+        {"id,lat,lon,N,E\n1,42.5,23.25,4700000,300000\n", rulesWith([](DelimitedRules& r) {
+             r.angles = false;
+             r.northFirst = false;
+         }),
          {"1|300000.000000|4700000.000000|42.5;23.25"}, {"lat", "lon"}},
         // --columns gives the roles, and skips a column with "-".
-        {"1,x,42.5,23.25,7\n", DelimitedRules{.columns = {ColumnRole::Name, ColumnRole::Skip, ColumnRole::Latitude,
-                                                           ColumnRole::Longitude}},
+        {"1,x,42.5,23.25,7\n", rulesWith([](DelimitedRules& r) {
+             r.columns = {ColumnRole::Name, ColumnRole::Skip, ColumnRole::Latitude, ColumnRole::Longitude};
+         }),
          {"1|42.500000|23.250000|7"}, {"column5"}},
         // No header: the plain list's order, -z, then every cell by its position.
-        {"1,42.5,23.25,650,a\n", DelimitedRules{.heights = true}, {"1|42.500000|23.250000|650.000000|a"}, {"column5"}},
+        {"1,42.5,23.25,650,a\n", rulesWith([](DelimitedRules& r) { r.heights = true; }), {"1|42.500000|23.250000|650.000000|a"}, {"column5"}},
     };
     for (const Case& c : cases) {
         const Read read = readAll(c.text, c.rules);
