@@ -227,6 +227,15 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         batchDone_.wait(lock, [&batch] { return batch.ready; });
     }
+    // Takes back a batch no worker has begun, for the caller to make ready
+    // itself rather than wait; false when one has.
+    bool takeBack(Batch& batch) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto at = std::find(queue_.begin(), queue_.end(), &batch);
+        if (at == queue_.end()) return false;
+        queue_.erase(at);
+        return true;
+    }
     bool isDone(Batch& batch) {
         const std::lock_guard<std::mutex> lock(mutex_);
         return batch.ready;
@@ -365,7 +374,10 @@ private:
 
     void writeOldest() {
         Batch& batch = *batches_[oldest_];
-        workers_->waitFor(batch);
+        // The oldest still queued (the workers lag, or wait for their
+        // processors): made ready here, by this thread's own transformation.
+        if (workers_->takeBack(batch)) prepare_(batch);
+        else workers_->waitFor(batch);
         oldest_ = (oldest_ + 1) % batches_.size();
         --inFlight_;
         write(batch);
