@@ -616,11 +616,18 @@ void DelimitedReader::start(const DelimitedRules& rules) {
     for (std::size_t i = 0; i < cellCount_; ++i) terminate(i);
 
     // A header names a coordinate column; a first row without a single
-    // number is a header that names none.
+    // number is a header that names none. Its cells are compared as UTF-8,
+    // taken through the locale's character set as texts are (a cell that is
+    // no text is compared as it stands, and matches no name).
+    std::vector<std::string> texts(cellCount_);
+    for (std::size_t i = 0; i < cellCount_; ++i) {
+        const std::string_view cell = cellText(i);
+        if (printableAscii(cell) || !decode(cell, texts[i])) texts[i] = cell;
+    }
     bool named[4] = {};  // latitude, longitude, north, east
     bool anyNumber = false;
     for (std::size_t i = 0; i < cellCount_; ++i) {
-        const ColumnRole role = roleNamed(cellText(i));
+        const ColumnRole role = roleNamed(texts[i]);
         if (isCoordinate(role)) named[int(role) - int(ColumnRole::Latitude)] = true;
         const std::string_view cell = cellText(i);
         if (!cell.empty() && isNumberCell(cell)) anyNumber = true;
@@ -637,8 +644,10 @@ void DelimitedReader::start(const DelimitedRules& rules) {
             } else if (!decode(cell, name)) {
                 failAtCell(i, FailSite::SourceText);
             }
+            // Listed as written, in the locale's character set as the
+            // message is.
             if (!headerCells_.empty()) headerCells_ += ", ";
-            headerCells_ += "\"" + name + "\"";
+            headerCells_ += "\"" + std::string(cell) + "\"";
             names[i] = name;
         }
         if (!namesCoordinate) failAtCell(0, FailSite::SourceHeader);
@@ -650,7 +659,7 @@ void DelimitedReader::start(const DelimitedRules& rules) {
     if (!rules.columns.empty()) {
         std::copy(rules.columns.begin(), rules.columns.end(), roles.begin());
     } else if (header_) {
-        for (std::size_t i = 0; i < cellCount_; ++i) roles[i] = roleNamed(cellText(i));
+        for (std::size_t i = 0; i < cellCount_; ++i) roles[i] = roleNamed(texts[i]);
     } else {
         // Name, the system's two values in its order, the height with -z.
         const ColumnRole firstRole = rules.angles ? ColumnRole::Latitude : ColumnRole::North;
@@ -741,9 +750,22 @@ numbers::Coordinate DelimitedReader::readAngleCell(std::size_t i, bool latitude)
     numbers::QuickReal quick;
     if (numbers::quickReal(begin, quick) == begin + cell.size) return numbers::quickCoordinate(quick);
     const bool comma = pointComma_ || (separator_ != Separator::Comma && !std::memchr(begin, '.', cell.size));
+    // Signs of degrees and hemisphere letters beyond ASCII are read as UTF-8:
+    // a cell in another character set (CP1251's degree sign, its Cyrillic
+    // letters) is taken through the locale's first, as a text is.
+    const char* from = begin;
+    std::size_t size = cell.size;
+    if (needsOf(begin, cell.size) & kNeedsDecoding) {
+        angleText_.clear();
+        if (rules_.decoder(cellText(i), angleText_)) {
+            size = angleText_.size();
+            angleText_.append(kRowTail, '\0');
+            from = angleText_.data();
+        }
+    }
     CellValue value;
     try {
-        value = source::readAngleCell(begin, begin + cell.size, latitude, comma);
+        value = source::readAngleCell(from, from + size, latitude, comma);
     } catch (const errors::RunError& error) {
         failAtCell(i, error.site, error.code);
     }

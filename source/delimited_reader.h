@@ -231,6 +231,7 @@ private:
     // The record's texts: views into row_ or decoded_.
     std::string decoded_;
     std::string blanked_;  // a cell with its tabs and line breaks as blanks
+    std::string angleText_;  // an angle's cell as UTF-8, with room after it
     std::vector<std::string_view> carriedTexts_;
     struct DecodedSpan {
         std::size_t index, at, size;

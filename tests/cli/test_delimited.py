@@ -11,7 +11,8 @@ import subprocess
 import xml.etree.ElementTree as ElementTree
 
 import formats
-from support import CommandLineTestCase
+from support import CommandLineTestCase, plain_environment
+from support import locale_available as support_locale
 
 KML = "{http://www.opengis.net/kml/2.2}"
 GPX = "{http://www.topografix.com/GPX/1/1}"
@@ -167,3 +168,29 @@ class Advice(CommandLineTestCase):
         # The same five with degrees: form 2 it is.
         self.write_file("d.txt", b"1 42 30 23 15\n")
         self.assertIn(b"is it -f 2?", self.run_program("dotsmith", "d.txt").stderr)
+
+
+class Streams(CommandLineTestCase):
+    def test_standard_input_is_delimited_text_with_from_csv(self):
+        done = self.run_program("dotsmith", "-q", "-i", "csv", "-t", "geojson", "-", stdin=b"Name;Lat;Lon\nA1;42,5;23,25\n")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        feature = json.loads(done.stdout)["features"][0]
+        self.assertEqual((feature["properties"], feature["geometry"]["coordinates"]), ({"name": "A1"}, [23.25, 42.5]))
+        why = formats.geojson_checker_missing()
+        if why:
+            self.skipTest(why)
+        self.assertEqual(formats.geojson_problems(done.stdout), b"")
+
+    def test_a_list_in_the_locales_single_byte_set(self):
+        # CP1251, as Windows spreadsheets in a Bulgarian locale save a list:
+        # the header's Bulgarian names, the degree sign and the Cyrillic
+        # hemisphere letters in that set, the name written as UTF-8.
+        locale = next((name for name in ("bg_BG.CP1251", "bg_BG.cp1251") if support_locale(name)), None)
+        if locale is None:
+            self.skipTest("the locale bg_BG.CP1251 is not installed")
+        text = "Точка;Ширина;Дължина\nРГО1;42°41'54.72\"С;И 23°19'12.5\"\n".encode("cp1251")
+        self.write_file("l.csv", text)
+        done = self.run_program("dotsmith", "-q", "-o", "-", "l.csv", env=plain_environment(LC_ALL=locale))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("<name>РГО1</name>".encode(), done.stdout)
+        self.assertIn(b"<coordinates>23.320139,42.698533,0", done.stdout)
