@@ -42,14 +42,4 @@ std::vector<std::string> listNamesMatching(const std::string& typed);
 enum class Shell { Posix, Cmd };
 Shell userShell();
 
-// Whether the program's console window is its own and closes as the
-// program ends: on Windows, a program started from Explorer (a double-click,
-// or files dropped on it) that is alone on the console Explorer made for it;
-// never on POSIX, whose terminals are the user's.
-bool consoleClosesWithProgram();
-
-// Shows `prompt` (UTF-8) on that console and waits for a key pressed there,
-// keys typed before the call left out; returns at once where there is none.
-void waitForKeyOnConsole(std::string_view prompt);
-
 }  // namespace os

@@ -35,8 +35,4 @@ std::vector<std::string> listNamesMatching(const std::string& typed) { return {t
 
 Shell userShell() { return Shell::Posix; }
 
-bool consoleClosesWithProgram() { return false; }
-
-void waitForKeyOnConsole(std::string_view) {}
-
 }  // namespace os

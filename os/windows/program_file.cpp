@@ -5,7 +5,6 @@
 #include "os/windows/wide.h"
 
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 namespace os {
 
@@ -74,68 +73,5 @@ std::vector<std::string> listNamesMatching(const std::string& typed) {
 }
 
 Shell userShell() { return Shell::Cmd; }
-
-namespace {
-
-// The file name of the process that started this one ("explorer.exe");
-// empty when it has ended or cannot be told.
-std::wstring parentProcessName() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return {};
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    const DWORD self = GetCurrentProcessId();
-    DWORD parent = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
-    std::wstring name;
-    if (parent != 0)
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-            if (entry.th32ProcessID == parent) name = entry.szExeFile;
-    CloseHandle(snapshot);
-    return name;
-}
-
-}  // namespace
-
-// Alone on its console, started by Explorer: a console of its own, which the
-// system closes with it. A program started in cmd.exe shares cmd's console;
-// one started in a terminal under Wine has no Windows parent.
-bool consoleClosesWithProgram() {
-    DWORD processes[2];
-    if (GetConsoleProcessList(processes, 2) != 1) return false;
-    const std::wstring parent = parentProcessName();
-    constexpr std::wstring_view explorer = L"explorer.exe";
-    return CompareStringOrdinal(parent.data(), int(parent.size()), explorer.data(), int(explorer.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-void waitForKeyOnConsole(std::string_view prompt) {
-    // On the console itself, whatever standard error is.
-    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (output != INVALID_HANDLE_VALUE) {
-        const std::wstring text = windows::wide(prompt);
-        DWORD written = 0;
-        WriteConsoleW(output, text.data(), DWORD(text.size()), &written, nullptr);
-        CloseHandle(output);
-    }
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-    if (input == INVALID_HANDLE_VALUE) return;
-    // Ctrl+C is a key here too, not a break.
-    DWORD mode = 0;
-    GetConsoleMode(input, &mode);
-    SetConsoleMode(input, 0);
-    FlushConsoleInputBuffer(input);
-    for (;;) {
-        INPUT_RECORD record{};
-        DWORD read = 0;
-        if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) break;
-        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
-    }
-    SetConsoleMode(input, mode);
-    CloseHandle(input);
-}
 
 }  // namespace os

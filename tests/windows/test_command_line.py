@@ -403,8 +403,8 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         # the program ends: the result or error waits there for a key. A
         # stand-in for Explorer (explorer_start.c, built here as explorer.exe)
         # starts it so under a virtual display, where Wine gives a new console
-        # a window, and presses a key once the prompt shows; started by any
-        # other program the run ends as it is done.
+        # a window, and presses a key once the prompt shows; started in
+        # cmd.exe, whose console it shares, the run ends as it is done.
         xvfb = shutil.which("Xvfb")
         compiler = shutil.which("x86_64-w64-mingw32-gcc-posix")
         if xvfb is None or compiler is None:
@@ -416,21 +416,22 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         number = display.stdout.readline().strip().decode()
         self.assertTrue(number.isdigit(), "Xvfb gave no display")
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "explorer_start.c")
-        for starter in ("explorer.exe", "launcher.exe"):
-            subprocess.run([compiler, "-municode", "-O2", source, "-o", self.path(starter)], check=True,
-                           capture_output=True, timeout=TIMEOUT)
+        subprocess.run([compiler, "-municode", "-O2", source, "-o", self.path("explorer.exe")], check=True,
+                       capture_output=True, timeout=TIMEOUT)
         content, points = expected.LISTS["1"]
         self.write_file("list.txt", content)
         prompt = "Press a key to close this window."
+        program = '"%s"' % windows_path(wine.exe("dotsmith"))
+        # (The first run makes the stand-in's desktop, which takes a while.)
         cases = [
-            ("explorer.exe", "list.txt", b"key after the text\r\nended 0\r\n"),
-            ("explorer.exe", "missing.txt", b"key after the text\r\nended 2\r\n"),
-            ("launcher.exe", "list.txt", b"ended 0 without a key\r\n"),
+            ('cmd.exe /c "%s -q list.txt"' % program, b"ended 0 without a key\r\n"),
+            (program + " -q missing.txt", b"key after the text\r\nended 2\r\n"),
+            (program + " -q list.txt", b"key after the text\r\nended 0\r\n"),
         ]
-        for starter, listed, told in cases:
-            with self.subTest(starter=starter, list=listed):
-                command = '"%s" -q %s' % (windows_path(wine.exe("dotsmith")), listed)
-                done = subprocess.run(["wine", self.path(starter), command, prompt], cwd=self.workdir,
+        for command, told in cases:
+            listed = "list.txt" if "list.txt" in command else "missing.txt"
+            with self.subTest(command=command):
+                done = subprocess.run(["wine", self.path("explorer.exe"), command, prompt], cwd=self.workdir,
                                       env=wine.environment(DISPLAY=":" + number), capture_output=True,
                                       timeout=TIMEOUT, start_new_session=True)
                 self.assertEqual((done.returncode, done.stdout.replace(b"\r\n", b"\n")),
