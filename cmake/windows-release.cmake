@@ -15,7 +15,9 @@ windows_text_file(${PROJECT_SOURCE_DIR}/cmake/windows/README.txt ${release_text}
 windows_text_file(${PROJECT_SOURCE_DIR}/LICENSE ${release_text}/LICENSE.txt)
 install(FILES ${release_text}/README.txt ${release_text}/LICENSE.txt DESTINATION .)
 
-# Each program's resources: its manifest and version information.
+# Each program's resources: its manifest, version information and icon,
+# the icon made here from its picture drawn in text (cmake/windows/*.icon).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 string(REPLACE "." "," rc_version_commas "${PROJECT_VERSION},0")
 set(RC_VERSION_COMMAS ${rc_version_commas})
 set(RC_VERSION "${PROJECT_VERSION}.0")
@@ -26,9 +28,21 @@ foreach(PROGRAM dotsmith tracesmith)
     set(DESCRIPTION "tracesmith: lists of surveyed points as KML, KMZ, GeoJSON and GPX lines")
   endif()
   set(MANIFEST ${PROJECT_BINARY_DIR}/resources/${PROGRAM}.manifest)
+  set(ICON ${PROJECT_BINARY_DIR}/resources/${PROGRAM}.ico)
+  add_custom_command(OUTPUT ${ICON}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/windows/make_icon.py
+            ${PROJECT_SOURCE_DIR}/cmake/windows/${PROGRAM}.icon ${ICON}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows/make_icon.py ${PROJECT_SOURCE_DIR}/cmake/windows/${PROGRAM}.icon
+    COMMENT "Making ${PROGRAM}'s icon")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest ${MANIFEST} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc @ONLY)
   target_sources(${PROGRAM} PRIVATE ${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc)
+  # The programs are made in programs/: the icon, made here, before them,
+  # and their resources again when it changes.
+  set_source_files_properties(${PROJECT_BINARY_DIR}/resources/${PROGRAM}.rc TARGET_DIRECTORY ${PROGRAM}
+                              PROPERTIES OBJECT_DEPENDS ${ICON})
+  add_custom_target(${PROGRAM}_icon DEPENDS ${ICON})
+  add_dependencies(${PROGRAM} ${PROGRAM}_icon)
 endforeach()
 # PROJ's data in the folder proj beside the programs, where they look for
 # it (crs/proj_linked_library.cpp); a copy beside the built programs too,

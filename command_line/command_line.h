@@ -2,8 +2,11 @@
 // The programs' arguments, read the way the system's command-line tools read
 // theirs: short options that may be grouped (-qf2), long ones that may be
 // shortened to any unique beginning and take their value after "=" or as the
-// next argument, options and lists in any order, and "--" ending the options.
-// Reading them opens nothing and prints nothing: the result says what to do.
+// next argument, options and lists in any order, and "--" ending the options;
+// and as the platform's own tools read theirs (os/program_file.h): on
+// Windows "/?" asks for the help, and a list's name with wildcards stands
+// for the files it matches, which the parser then looks up. Reading them
+// opens no file and prints nothing: the result says what to do.
 
 #include <optional>
 #include <span>

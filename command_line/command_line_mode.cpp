@@ -20,6 +20,7 @@
 #include "documents/document_settings.h"
 #include "errors/exit_codes.h"
 #include "errors/run_error.h"
+#include "os/command_conventions.h"
 #include "os/files.h"
 #include "os/program_file.h"
 #include "os/standard_streams.h"
@@ -274,10 +275,7 @@ int convertAll(const Batch& batch) {
     return status;
 }
 
-}  // namespace
-
-int runCommandLine(int argc, char** argv, const run::Program& program) {
-    setUpMessages();
+int runCommand(int argc, char** argv, const run::Program& program) {
     // The arguments as typed: on Windows read in UTF-16, whatever the code
     // page, and handed on as UTF-8.
     const std::vector<std::string> arguments = os::programArguments(argc, argv);
@@ -345,6 +343,17 @@ int runCommandLine(int argc, char** argv, const run::Program& program) {
     os::catchEndingStops();
     return convertAll(
         Batch{request, lists, *settings, rules, program, !request.quiet && progressWanted(), system.get()});
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv, const run::Program& program) {
+    setUpMessages();
+    const int code = runCommand(argc, argv, program);
+    // A console window of the program's own (Explorer started it) goes as
+    // the program ends: it stays until a key, so that the result can be read.
+    if (os::consoleClosesWithProgram()) os::waitForKeyOnConsole(tr("Press a key to close this window.\n"));
+    return code;
 }
 
 }  // namespace command_line

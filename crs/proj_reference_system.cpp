@@ -311,7 +311,7 @@ private:
     std::string missingGrids(PJ* operation);
     std::string nameOf(PJ* named) const;
     // The shortcut taken where it gives what the transformation gives.
-    void takeShortcut(const PJ* document);
+    void takeShortcut();
 
     std::string definition_;
     std::string name_;
@@ -462,11 +462,11 @@ bool ProjReferenceSystem::open(std::string& reason) {
         return false;
     }
     own_.take(std::move(transformation));
-    takeShortcut(document.object);
+    takeShortcut();
     return true;
 }
 
-void ProjReferenceSystem::takeShortcut(const PJ*) {
+void ProjReferenceSystem::takeShortcut() {
     if (kind_ == SystemKind::Geographic || api->proj_get_type(own_.operation()) == PJ_TYPE_UNKNOWN) return;
     const char* pipeline = api->proj_as_proj_string(context(), own_.operation(), PJ_PROJ_5, nullptr);
     own_.forgetFailure();

@@ -347,7 +347,7 @@ private:
             Batch& batch = filling();
             prepare_(batch);
             write(batch);
-            if (count_ >= kPointsBeforeWorkers) startWorkers();
+            if (!workersLooked_ && count_ >= kPointsBeforeWorkers) startWorkers();
             return;
         }
         handOver();
@@ -359,7 +359,8 @@ private:
 
     void startWorkers() {
         // This thread reads and writes, the others make batches ready: on
-        // one processor there is no other.
+        // one processor there is no other. Looked at once per list.
+        workersLooked_ = true;
         const int workers = std::min(os::processorsAvailable() - 1, kMostWorkers);
         if (workers < 1) return;
         while (batches_.size() < std::size_t(workers * kBatchesPerWorker)) batches_.push_back(std::make_unique<Batch>());
@@ -451,6 +452,7 @@ private:
     std::size_t inFlight_ = 0;
     std::int32_t count_ = 0;
     bool ended_ = false;  // a record's writing stopped the run
+    bool workersLooked_ = false;
     std::unique_ptr<TransformWorkers<Batch>> workers_;  // after the batches: joined before they go
 };
 

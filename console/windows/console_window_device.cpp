@@ -23,6 +23,7 @@
 #include "console/shown_screen.h"
 #include "console/terminal_keys.h"
 #include "console/utf8.h"
+#include "console/windows/desktop_report.h"
 #include "errors/exit_codes.h"
 #include "os/signals.h"
 #include "os/stop.h"
@@ -186,6 +187,7 @@ public:
 
     void showReport(std::u32string_view text) override {
         if (!open_) return;
+        if (windows::showReportOnDesktop(text)) return;
         // The report answers only keys pressed while it is shown.
         FlushConsoleInputBuffer(input_);
         unsigned long long boxDrawnAt = repaints_ + 1;

@@ -132,6 +132,10 @@ class WindowsDialogue(TerminalTestCase):
         # "╨ƒ╤Ç╨╕..." for "Примери" on its last screen.
         run = self.start_windows("dotsmith", "--help", LANGUAGE="bg")
         run.wait_for_text("Примери:", timeout=TIMEOUT)
+        # Wine's console on the terminal is the program's alone, as one that
+        # Explorer opens: it waits for a key before it goes.
+        run.wait_for_text("Натиснете клавиш, за да затворите прозореца.", timeout=TIMEOUT)
+        run.type_text("x")
         self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), 0, run.describe())
 
 
