@@ -151,6 +151,11 @@ TEST(DelimitedReader, HeadersNameTheColumnsInEnglishAndBulgarian) {
              r.columns = {ColumnRole::Name, ColumnRole::Skip, ColumnRole::Latitude, ColumnRole::Longitude};
          }),
          {"1|42.500000|23.250000|7"}, {"column5"}},
+        // --columns over a header: the roles given, the header's names kept.
+        {"Name,X,Y,Note\nA,42.5,23.25,n\n", rulesWith([](DelimitedRules& r) {
+             r.columns = {ColumnRole::Name, ColumnRole::Latitude, ColumnRole::Longitude};
+         }),
+         {"A|42.500000|23.250000|n"}, {"Note"}},
         // No header: the plain list's order, -z, then every cell by its position.
         {"1,42.5,23.25,650,a\n", rulesWith([](DelimitedRules& r) { r.heights = true; }), {"1|42.500000|23.250000|650.000000|a"}, {"column5"}},
     };
