@@ -86,8 +86,13 @@ TEST(DelimitedReader, SeparatorsAreFoundFromTheFirstLines) {
         {"\"a,b\";42,5;23\n\"c\";1;2\n", Separator::Semicolon},
         // Commas split every line into three, semicolons only the first.
         {"a;b,1,2\nc,3,4\n", Separator::Comma},
+        // Decimal commas after a byte order mark.
+        {"\xEF\xBB\xBF" "1;42,69853321;23,32013912;650,112\n", Separator::Semicolon},
     };
-    for (const Case& c : cases) EXPECT_EQ(readAll(c.text).separator, c.separator) << c.text;
+    // The lines looked at are the same however the bytes arrive.
+    for (const Case& c : cases)
+        for (std::size_t piece : {std::size_t(1) << 20, std::size_t(1), std::size_t(2)})
+            EXPECT_EQ(readAll(c.text, {}, piece).separator, c.separator) << c.text << " by " << piece;
 }
 
 TEST(DelimitedReader, CellsAreSplitAndQuotedAsSpreadsheetsWriteThem) {
