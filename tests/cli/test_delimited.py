@@ -179,7 +179,7 @@ class Streams(CommandLineTestCase):
         why = formats.geojson_checker_missing()
         if why:
             self.skipTest(why)
-        self.assertEqual(formats.geojson_problems(done.stdout), b"")
+        self.assertEqual(formats.geojson_problems(done.stdout), "")
 
     def test_a_list_in_the_locales_single_byte_set(self):
         # CP1251, as Windows spreadsheets in a Bulgarian locale save a list:
