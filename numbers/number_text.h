@@ -42,15 +42,7 @@ inline char* putPair(char* out, std::uint32_t pair) {
     return out + 2;
 }
 
-// units / 10^6 as a binary fixed-point number with 52 places, for units
-// below 10^9: units * ceil(2^52 / 10^6) stays below 2^64 and lies less than
-// 0.63 * 10^9 / 2^52 (below 2^-22) above units / 10^6, so the whole part
-// above the 52 places is exact, and so are the three pairs of decimals
-// brought above them in turn by multiplying by 100: the excess grows to less
-// than 2^-2 of a unit of the last pair and never reaches the next one.
-inline constexpr std::uint64_t kMillionth52 = 4503599628ULL;  // 2^52 / 10^6 = 4503599627.37...
-inline constexpr std::uint64_t kLow52 = (std::uint64_t(1) << 52) - 1;
-inline constexpr std::uint64_t kFixedPointLimit = 1'000'000'000;
+inline constexpr std::uint64_t kFixedPointLimit = 1'000'000'000;  // units from here on: putLargeUnits
 
 // The whole parts 0 to 999 as text, each four bytes: the digits, then the
 // count of digits in the last byte. They are copied four bytes at a time;
@@ -103,19 +95,20 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
     *out = '-';
     out += value.isNegative();
     if (units >= detail::kFixedPointLimit) return detail::putLargeUnits(out, units);
-    // units / 10^6 as a binary fixed-point number with 52 places: the whole
-    // part above them, and each pair of decimals in turn brought above them
-    // by a multiplication by 100.
-    std::uint64_t y = units * detail::kMillionth52;
-    const std::array<char, 4>& whole = detail::kWholeTexts[y >> 52];
-    std::memcpy(out, whole.data(), 4);
-    out += whole[3];
+    // Below 10^9: the whole part, then the millionths as two groups of three
+    // digits, each from the tables four bytes at a time (the divisions by
+    // constants are multiplications).
+    const std::uint32_t u = std::uint32_t(units);
+    const std::uint32_t whole = u / 1'000'000;
+    const std::uint32_t millionths = u - whole * 1'000'000;
+    const std::uint32_t thousandths = millionths / 1000;
+    const std::array<char, 4>& wholeText = detail::kWholeTexts[whole];
+    std::memcpy(out, wholeText.data(), 4);
+    out += wholeText[3];
     *out++ = '.';
-    for (int pair = 0; pair < 3; ++pair) {
-        y = (y & detail::kLow52) * 100;
-        out = detail::putPair(out, std::uint32_t(y >> 52));
-    }
-    return out;
+    std::memcpy(out, detail::kThreeDigits[thousandths].data(), 4);
+    std::memcpy(out + 3, detail::kThreeDigits[millionths - thousandths * 1000].data(), 4);
+    return out + 6;
 }
 
 // A coordinate's six-decimal text: the token's own digits where it holds

@@ -556,9 +556,37 @@ bool DelimitedReader::takeRowInBlock() {
 // blanks; else the one that splits the first line; else a comma.
 Separator DelimitedReader::detectSeparator() {
     if (peek() < 0) return Separator::Comma;
+    // The first lines in view whatever pieces the list arrives in: read on
+    // into the block's room until eight lines that are not blank have ended
+    // (a line end inside quotes ends none, as below), the list has, or the
+    // block is full. What was read stays where it is.
+    constexpr int kLinesLooked = 8;
+    const auto linesEnded = [this] {
+        int lines = 0;
+        bool filled = false;
+        bool quoted = false;
+        for (const char* p = pos_; p != end_; ++p) {
+            if (*p == '"') quoted = !quoted;
+            if (quoted) {
+                filled = true;
+            } else if (*p == '\n' || *p == '\r') {
+                lines += filled;
+                filled = false;
+            } else if (!isBlank(static_cast<unsigned char>(*p))) {
+                filled = true;
+            }
+        }
+        return lines;
+    };
+    while (!physicalEnd_ && std::size_t(end_ - buffer_.get()) < kBlock && linesEnded() < kLinesLooked) {
+        const std::size_t filled = std::size_t(end_ - buffer_.get());
+        const std::size_t n = supplier_->supply(buffer_.get() + filled, kBlock - filled);
+        end_ += n;
+        if (n == 0) physicalEnd_ = true;
+    }
     std::vector<std::string_view> lines;
     const char* p = pos_;
-    while (p != end_ && lines.size() < 8) {
+    while (p != end_ && lines.size() < std::size_t(kLinesLooked)) {
         const char* e = p;
         bool quoted = false;
         while (e != end_ && static_cast<unsigned char>(*e) != kEndOfFile && (quoted || (*e != '\r' && *e != '\n'))) {

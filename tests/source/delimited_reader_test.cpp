@@ -86,8 +86,13 @@ TEST(DelimitedReader, SeparatorsAreFoundFromTheFirstLines) {
         {"\"a,b\";42,5;23\n\"c\";1;2\n", Separator::Semicolon},
         // Commas split every line into three, semicolons only the first.
         {"a;b,1,2\nc,3,4\n", Separator::Comma},
+        // Decimal commas after a byte order mark.
+        {"\xEF\xBB\xBF" "1;42,69853321;23,32013912;650,112\n", Separator::Semicolon},
     };
-    for (const Case& c : cases) EXPECT_EQ(readAll(c.text).separator, c.separator) << c.text;
+    // The lines looked at are the same however the bytes arrive.
+    for (const Case& c : cases)
+        for (std::size_t piece : {std::size_t(1) << 20, std::size_t(1), std::size_t(2)})
+            EXPECT_EQ(readAll(c.text, {}, piece).separator, c.separator) << c.text << " by " << piece;
 }
 
 TEST(DelimitedReader, CellsAreSplitAndQuotedAsSpreadsheetsWriteThem) {
@@ -146,6 +151,11 @@ TEST(DelimitedReader, HeadersNameTheColumnsInEnglishAndBulgarian) {
              r.columns = {ColumnRole::Name, ColumnRole::Skip, ColumnRole::Latitude, ColumnRole::Longitude};
          }),
          {"1|42.500000|23.250000|7"}, {"column5"}},
+        // --columns over a header: the roles given, the header's names kept.
+        {"Name,X,Y,Note\nA,42.5,23.25,n\n", rulesWith([](DelimitedRules& r) {
+             r.columns = {ColumnRole::Name, ColumnRole::Latitude, ColumnRole::Longitude};
+         }),
+         {"A|42.500000|23.250000|n"}, {"Note"}},
         // No header: the plain list's order, -z, then every cell by its position.
         {"1,42.5,23.25,650,a\n", rulesWith([](DelimitedRules& r) { r.heights = true; }), {"1|42.500000|23.250000|650.000000|a"}, {"column5"}},
     };

@@ -25,7 +25,7 @@ import wine
 from work_folder import WorkFolder
 
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10")) * 6
-COMPILER = "x86_64-w64-mingw32-gcc"
+COMPILER = "x86_64-w64-mingw32-gcc-posix"  # tools/install-deps installs it
 
 
 class Desktop:
