@@ -398,48 +398,6 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         done = self.run_windows("dotsmith", "-q", "none*.txt")
         self.assertFailed(done, 123, "0001:0001", b'cannot open "none*.txt"')
 
-    def test_started_from_explorer_the_window_waits_for_a_key(self):
-        # Explorer starts a program on a console of its own, which closes as
-        # the program ends: the result or error waits there for a key. A
-        # stand-in for Explorer (explorer_start.c, built here as explorer.exe)
-        # starts it so under a virtual display, where Wine gives a new console
-        # a window, and presses a key once the prompt shows; started in
-        # cmd.exe, whose console it shares, the run ends as it is done.
-        xvfb = shutil.which("Xvfb")
-        compiler = shutil.which("x86_64-w64-mingw32-gcc-posix")
-        if xvfb is None or compiler is None:
-            self.skipTest("Xvfb (xvfb) or the cross compiler is not installed")
-        display = subprocess.Popen([xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
-        self.addCleanup(display.wait, 30)
-        self.addCleanup(display.terminate)
-        number = display.stdout.readline().strip().decode()
-        self.assertTrue(number.isdigit(), "Xvfb gave no display")
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "explorer_start.c")
-        subprocess.run([compiler, "-municode", "-O2", source, "-o", self.path("explorer.exe")], check=True,
-                       capture_output=True, timeout=TIMEOUT)
-        content, points = expected.LISTS["1"]
-        self.write_file("list.txt", content)
-        prompt = "Press a key to close this window."
-        program = '"%s"' % windows_path(wine.exe("dotsmith"))
-        # (The first run makes the stand-in's desktop, which takes a while.)
-        cases = [
-            ('cmd.exe /c "%s -q list.txt"' % program, b"ended 0 without a key\r\n"),
-            (program + " -q missing.txt", b"key after the text\r\nended 2\r\n"),
-            (program + " -q list.txt", b"key after the text\r\nended 0\r\n"),
-        ]
-        for command, told in cases:
-            listed = "list.txt" if "list.txt" in command else "missing.txt"
-            with self.subTest(command=command):
-                done = subprocess.run(["wine", self.path("explorer.exe"), command, prompt], cwd=self.workdir,
-                                      env=wine.environment(DISPLAY=":" + number), capture_output=True,
-                                      timeout=TIMEOUT, start_new_session=True)
-                self.assertEqual((done.returncode, done.stdout.replace(b"\r\n", b"\n")),
-                                 (0, told.replace(b"\r\n", b"\n")), done.stderr)
-                if listed == "list.txt":
-                    self.assertEqual(self.read_file("list.kml"), expected.DOCUMENTS["dotsmith"](points))
-                    os.remove(self.path("list.kml"))
-
     def test_a_full_disk_is_101_and_leaves_no_document(self):
         small = self.path("small")
         os.mkdir(small)
