@@ -17,6 +17,9 @@ import support
 SOURCE = os.environ.get("PROJECT_SOURCE_DIR",
                         os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 COMPLETION = os.path.join(SOURCE, "completion", "coordinate-kml.bash")
+# Typed after a Tab to know that the completion is over: a letter no case
+# completes to, which neither shell takes off a suffix for.
+MARKER = "Q"
 PROMPT = "ready> "
 
 # A later tracesmith, with options this completion file does not name.
@@ -126,15 +129,15 @@ class CompletionInShell:
     def wait_for_prompt(self):
         self.wait_for(lambda: self.last_line() == PROMPT, "the prompt")
 
-    def settled(self):
-        """The pane once it has stopped changing: the completion has run."""
-        seen, steady = None, 0
-        while steady < 5:
-            time.sleep(0.02)
-            now = self.tmux("capture-pane", "-p")
-            steady = steady + 1 if now == seen else 0
-            seen = now
-        return seen
+    def after_completion(self):
+        """The line up to the cursor once the completion has run. The shell
+        takes its keys in order and completes before it reads the next, so a
+        marker typed after the Tab shows only once the completion is done,
+        however slowly the program answers (a sanitized build under load);
+        the line is given without it."""
+        self.tmux("send-keys", "-l", MARKER)
+        self.wait_for(lambda: self.last_line().endswith(MARKER), "the completion")
+        return self.last_line()[: -len(MARKER)]
 
     def drop_line(self):
         self.tmux("send-keys", "C-u")
@@ -148,8 +151,7 @@ class CompletionInShell:
         self.wait_for(lambda: self.last_line().endswith(typed.rstrip()), "the typed text")
         for _ in range(tabs):
             self.tmux("send-keys", "Tab")
-        self.settled()
-        line = self.last_line()
+        line = self.after_completion()
         self.drop_line()
         return line[len(PROMPT):] if line.startswith(PROMPT) else line
 
@@ -159,7 +161,8 @@ class CompletionInShell:
         self.tmux("send-keys", "-l", typed)
         self.wait_for(lambda: self.last_line().endswith(typed), "the typed text")
         self.tmux("send-keys", "Tab", "Tab")
-        pane = self.settled()
+        self.after_completion()
+        pane = self.tmux("capture-pane", "-p")
         self.drop_line()
         return pane
 
