@@ -28,6 +28,10 @@ struct ProjFunctions {
 #undef CRS_PROJ_MEMBER
 };
 
+// Where this build's PROJ data comes from, for the messages that say it or
+// a grid is missing: "Debian's proj-data", or the release's own folder.
+extern const char* const kProjDataSource;
+
 // The table, complete, made once; null with `reason` when PROJ cannot be
 // reached (its library is not installed, or lacks a function).
 const ProjFunctions* projFunctions(std::string& reason);

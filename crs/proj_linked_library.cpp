@@ -10,6 +10,9 @@
 #include "os/program_file.h"
 
 namespace crs {
+
+const char* const kProjDataSource = "the folder proj beside the program";
+
 namespace {
 
 // The folder proj beside the program's file; empty when the system cannot

@@ -8,6 +8,9 @@
 #include "os/shared_library.h"
 
 namespace crs {
+
+const char* const kProjDataSource = "Debian's proj-data";
+
 namespace {
 
 template <typename Function>

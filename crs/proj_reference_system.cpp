@@ -360,8 +360,8 @@ std::string ProjReferenceSystem::missingGrids(PJ* operation) {
     }
     if (missing.empty()) return {};
     return "its transformation to WGS 84 needs the grid file " + missing +
-           ", which is not installed (the network is off): PROJ's grids come in Debian's proj-data; any other goes "
-           "in PROJ's data folder, " +
+           ", which is not installed (the network is off): PROJ's grids come in " + kProjDataSource +
+           "; any other goes in PROJ's data folder, " +
            dataFolder(api->proj_context_get_database_path(context()));
 }
 
@@ -379,8 +379,8 @@ bool ProjReferenceSystem::open(std::string& reason) {
     // Without its database PROJ knows no system by code, not even WGS 84,
     // and would say only "no database context specified".
     if (api->proj_context_get_database_path(context()) == nullptr) {
-        reason = "PROJ's data (proj.db) is not found: it comes in Debian's proj-data, or set PROJ_DATA to the "
-                 "folder that holds it";
+        reason = std::string("PROJ's data (proj.db) is not found: it comes in ") + kProjDataSource +
+                 ", or set PROJ_DATA to the folder that holds it";
         return false;
     }
     Handle named(api->proj_create(context(), asSystem(definition_).c_str()));

@@ -79,6 +79,7 @@ private:
         std::size_t size = 0;
     };
     static PaddedText padded(const std::string& text);
+    // The placemark's Point and its end, formed in place in a record's room.
     char* putPoint(char* p, const numbers::SourceRecord& record) const;
 
     std::string head_;     // the document's name and style, when given
@@ -87,8 +88,8 @@ private:
     bool plain_ = true;    // neither: the placemark as it always was
     RowTexts rows_;        // a delimited list's columns
     // Around each column's value in ExtendedData: before it its Data's start
-    // (the first's after the ExtendedData's), after it its Data's end (the
-    // last's before the ExtendedData's end and the Point's start).
+    // (the first's after the ExtendedData's start), after it its Data's end
+    // (the last's with the ExtendedData's end).
     std::vector<PaddedText> dataOpen_;
     std::vector<PaddedText> dataClose_;
     std::size_t dataRoom_ = 0;  // the bytes of all of them

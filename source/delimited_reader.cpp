@@ -223,20 +223,15 @@ DelimitedReader::DelimitedReader()
       row_(std::make_unique<char[]>(2 * kBlock + kRowTail)),
       rowCapacity_(2 * kBlock) {}
 
-DelimitedReader::~DelimitedReader() {
-    if (fd_ > os::kStandardInput) os::closeFile(fd_);
-}
+DelimitedReader::~DelimitedReader() = default;
 
 void DelimitedReader::open(const std::string& name, os::Waiting* waiting) {
-    OpenedList list = openList(name, waiting);
-    fd_ = list.fd;
-    supplier_ = std::move(list.supplier);
+    input_.open(name, waiting);
     startCounting();
 }
 
 void DelimitedReader::openSupplier(std::unique_ptr<ByteSupplier> supplier) {
-    supplier_ = std::move(supplier);
-    fd_ = -1;
+    input_.openSupplier(std::move(supplier));
     startCounting();
 }
 
@@ -250,27 +245,12 @@ void DelimitedReader::startCounting() {
     pending_ = false;
 }
 
-void DelimitedReader::close() {
-    supplier_.reset();
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd > os::kStandardInput) {
-        if (const int error = os::closeFile(fd); error != 0) failSystem(error, nullptr, FailSite::SourceClose);
-    }
-}
-
-bool DelimitedReader::identity(os::FileIdentity& identity) const {
-    os::FileFacts facts;
-    if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || !facts.identified) return false;
-    identity = facts.identity;
-    return true;
-}
 
 bool DelimitedReader::refill() {
-    if (physicalEnd_ || !supplier_) return false;
+    if (physicalEnd_ || !input_.isOpen()) return false;
     if (atListStart_) return supplyStart();
     blockOffset_ += std::uint64_t(end_ - buffer_.get());
-    const std::size_t n = supplier_->supply(buffer_.get(), kBlock);
+    const std::size_t n = input_.supply(buffer_.get(), kBlock);
     pos_ = buffer_.get();
     end_ = pos_ + n;
     if (n == 0) physicalEnd_ = true;
@@ -284,10 +264,10 @@ bool DelimitedReader::supplyStart() {
     constexpr std::size_t kMarkSize = sizeof kMark - 1;
     atListStart_ = false;
     char* const start = buffer_.get();
-    std::size_t n = supplier_->supply(start, kBlock);
+    std::size_t n = input_.supply(start, kBlock);
     bool ended = n == 0;
     while (!ended && n < kMarkSize && std::memcmp(start, kMark, n) == 0) {
-        const std::size_t more = supplier_->supply(start + n, kBlock - n);
+        const std::size_t more = input_.supply(start + n, kBlock - n);
         ended = more == 0;
         n += more;
     }
@@ -588,7 +568,7 @@ Separator DelimitedReader::detectSeparator() {
     };
     while (!physicalEnd_ && std::size_t(end_ - buffer_.get()) < kBlock && linesEnded() < kLinesLooked) {
         const std::size_t filled = std::size_t(end_ - buffer_.get());
-        const std::size_t n = supplier_->supply(buffer_.get() + filled, kBlock - filled);
+        const std::size_t n = input_.supply(buffer_.get() + filled, kBlock - filled);
         end_ += n;
         if (n == 0) physicalEnd_ = true;
     }

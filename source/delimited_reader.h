@@ -29,6 +29,7 @@
 #include "os/files.h"
 #include "os/waiting.h"
 #include "source/byte_supplier.h"
+#include "source/file_supplier.h"
 #include "source/open_list.h"
 #include "source/token_place.h"
 
@@ -113,14 +114,12 @@ public:
     numbers::SourceRecord readRecord();
     const numbers::RecordTexts& texts() const { return texts_; }
 
-    void close();
+    void close() { input_.close(); }
 
     // Who is told before the list's supplier waits for more (a pipe whose
     // writer is slow); null for no one.
-    void tellBeforeWait(BeforeWait* beforeWait) {
-        if (supplier_) supplier_->tellBeforeWait(beforeWait);
-    }
-    bool identity(os::FileIdentity& identity) const override;
+    void tellBeforeWait(BeforeWait* beforeWait) { input_.tellBeforeWait(beforeWait); }
+    bool identity(os::FileIdentity& identity) const override { return input_.identity(identity); }
 
     // Where a failure lies: the cell being read (its line, its column and
     // its first bytes), or the row's end for a row with too few cells.
@@ -195,8 +194,7 @@ private:
     const char* end_ = nullptr;
     bool physicalEnd_ = false;
     bool atListStart_ = true;
-    std::unique_ptr<ByteSupplier> supplier_;
-    int fd_ = -1;
+    ListInput input_;
     std::uint64_t blockOffset_ = 0;
     std::uint64_t line_ = 1;
     std::uint64_t lineStart_ = 0;

@@ -65,4 +65,35 @@ OpenedList openList(const std::string& name, os::Waiting* waiting) {
     return OpenedList{fd, std::make_unique<FileSupplier>(fd, name, waiting, mayWait)};
 }
 
+ListInput::~ListInput() {
+    if (fd_ > os::kStandardInput) os::closeFile(fd_);
+}
+
+void ListInput::open(const std::string& name, os::Waiting* waiting) {
+    OpenedList list = openList(name, waiting);
+    fd_ = list.fd;
+    supplier_ = std::move(list.supplier);
+}
+
+void ListInput::openSupplier(std::unique_ptr<ByteSupplier> supplier) {
+    supplier_ = std::move(supplier);
+    fd_ = -1;
+}
+
+void ListInput::close() {
+    supplier_.reset();
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd > os::kStandardInput) {
+        if (const int error = os::closeFile(fd); error != 0) failSystem(error, nullptr, FailSite::SourceClose);
+    }
+}
+
+bool ListInput::identity(os::FileIdentity& identity) const {
+    os::FileFacts facts;
+    if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || !facts.identified) return false;
+    identity = facts.identity;
+    return true;
+}
+
 }  // namespace source

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "os/files.h"
 #include "os/waiting.h"
 #include "source/byte_supplier.h"
 
@@ -22,5 +23,38 @@ struct OpenedList {
 // `waiting` has a look at each block. The descriptor stays the caller's to
 // close.
 OpenedList openList(const std::string& name, os::Waiting* waiting);
+
+// The open list as a reader holds it: the supplier its bytes come from and
+// the descriptor behind it (-1 for a supplier given from outside), which
+// tells the file apart and is closed once the reading is over.
+class ListInput {
+public:
+    ListInput() = default;
+    // A descriptor still open is closed without a word: the run has already
+    // ended some other way.
+    ~ListInput();
+    ListInput(const ListInput&) = delete;
+    ListInput& operator=(const ListInput&) = delete;
+
+    // The named file as openList opens it; an empty name reads standard input.
+    void open(const std::string& name, os::Waiting* waiting);
+    void openSupplier(std::unique_ptr<ByteSupplier> supplier);
+    // Lets the supplier go and closes the file (never standard input).
+    // Failure: RunError at the list's close.
+    void close();
+
+    bool isOpen() const { return supplier_ != nullptr; }
+    std::size_t supply(char* buffer, std::size_t capacity) { return supplier_->supply(buffer, capacity); }
+    void tellBeforeWait(BeforeWait* beforeWait) {
+        if (supplier_) supplier_->tellBeforeWait(beforeWait);
+    }
+    // The open file's identity; false for a supplier, or a file the system
+    // cannot tell apart.
+    bool identity(os::FileIdentity& identity) const;
+
+private:
+    std::unique_ptr<ByteSupplier> supplier_;
+    int fd_ = -1;
+};
 
 }  // namespace source

@@ -25,20 +25,15 @@ using errors::FailSite;
 // looked at together, and only those before the end count.
 SourceReader::SourceReader() : buffer_(std::make_unique<char[]>(kBlock + kTailRoom)) {}
 
-SourceReader::~SourceReader() {
-    if (fd_ > os::kStandardInput) os::closeFile(fd_);
-}
+SourceReader::~SourceReader() = default;
 
 void SourceReader::open(const std::string& name, os::Waiting* waiting) {
-    OpenedList list = openList(name, waiting);
-    fd_ = list.fd;
-    supplier_ = std::move(list.supplier);
+    input_.open(name, waiting);
     startCounting();
 }
 
 void SourceReader::openSupplier(std::unique_ptr<ByteSupplier> supplier) {
-    supplier_ = std::move(supplier);
-    fd_ = -1;
+    input_.openSupplier(std::move(supplier));
     startCounting();
 }
 
@@ -57,28 +52,13 @@ void SourceReader::startCounting() {
     atListStart_ = true;
 }
 
-void SourceReader::close() {
-    supplier_.reset();
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd > os::kStandardInput) {
-        if (const int error = os::closeFile(fd); error != 0) failSystem(error, nullptr, FailSite::SourceClose);
-    }
-}
-
-bool SourceReader::identity(os::FileIdentity& identity) const {
-    os::FileFacts facts;
-    if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || !facts.identified) return false;
-    identity = facts.identity;
-    return true;
-}
 
 bool SourceReader::refill() {
-    if (physicalEnd_ || !supplier_) return false;
+    if (physicalEnd_ || !input_.isOpen()) return false;
     if (atListStart_) return supplyStart();
     keepTokenHead();
     blockOffset_ = offsetOf(end_);
-    const std::size_t n = supplier_->supply(buffer_.get(), kBlock);
+    const std::size_t n = input_.supply(buffer_.get(), kBlock);
     pos_ = buffer_.get();
     end_ = pos_ + n;
     buffer_[n] = kStop;
@@ -96,10 +76,10 @@ bool SourceReader::supplyStart() {
     constexpr std::size_t kMarkSize = sizeof kMark - 1;
     atListStart_ = false;
     char* const start = buffer_.get();
-    std::size_t n = supplier_->supply(start, kBlock);
+    std::size_t n = input_.supply(start, kBlock);
     bool ended = n == 0;
     while (!ended && n < kMarkSize && std::memcmp(start, kMark, n) == 0) {
-        const std::size_t more = supplier_->supply(start + n, kBlock - n);
+        const std::size_t more = input_.supply(start + n, kBlock - n);
         ended = more == 0;
         n += more;
     }
@@ -161,7 +141,7 @@ SourceReader::FirstLines SourceReader::firstLines() {
         // the block is full: what was read stays where it is.
         const std::size_t filled = std::size_t(end_ - buffer_.get());
         if (first.lines != 0 || physicalEnd_ || filled == kBlock) break;
-        const std::size_t n = supplier_->supply(buffer_.get() + filled, kBlock - filled);
+        const std::size_t n = input_.supply(buffer_.get() + filled, kBlock - filled);
         end_ += n;
         buffer_[filled + n] = kStop;
         if (n == 0) physicalEnd_ = true;

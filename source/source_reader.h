@@ -19,6 +19,7 @@
 #include "os/waiting.h"
 #include "source/angle_form.h"
 #include "source/byte_supplier.h"
+#include "source/file_supplier.h"
 #include "source/open_list.h"
 #include "source/token_place.h"
 
@@ -53,18 +54,13 @@ public:
         return heights ? readRecordWithHeight(form) : readRecord(form);
     }
 
-    void close();
+    void close() { input_.close(); }
 
     // Who is told before the list's supplier waits for more (a pipe whose
     // writer is slow); null for no one.
-    void tellBeforeWait(BeforeWait* beforeWait) {
-        if (supplier_) supplier_->tellBeforeWait(beforeWait);
-    }
+    void tellBeforeWait(BeforeWait* beforeWait) { input_.tellBeforeWait(beforeWait); }
 
-    // The identity of the open file, for refusing a result that names it;
-    // false when the source is not a file the system can tell apart (the
-    // console, tests, a pipe on Windows).
-    bool identity(os::FileIdentity& identity) const override;
+    bool identity(os::FileIdentity& identity) const override { return input_.identity(identity); }
 
     // Where the token being read begins when a RunError leaves readRecord:
     // its line and column and its first bytes. When the list ends inside a
@@ -205,8 +201,7 @@ private:
     bool physicalEnd_ = false;
     bool atListStart_ = true;
 
-    std::unique_ptr<ByteSupplier> supplier_;
-    int fd_ = -1;  // the open file, for its identity; -1 for a supplier
+    ListInput input_;
 
     // Only for naming places: the reading itself never looks at these.
     std::uint64_t blockOffset_ = 0;  // where the buffer's first byte lies in the list

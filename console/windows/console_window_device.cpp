@@ -194,6 +194,8 @@ public:
         for (;;) {
             if (boxDrawnAt != repaints_) {  // first time, or the window was repainted
                 putReportBox(text);
+                // No cursor blinks over the box, as on the terminal.
+                setCursorVisible(false);
                 boxDrawnAt = repaints_;
             }
             const InputEvent event = next(Wait::Block);
@@ -202,6 +204,7 @@ public:
                 (event.character == keys::kEnter || event.character == keys::kSpace || event.character == keys::kEscape))
                 break;
         }
+        setCursorVisible(true);
         repaint();
     }
 
@@ -307,6 +310,13 @@ private:
             cells[column - 1].Attributes = kPlainLook;
         }
         putCells(row, 1, cells);
+    }
+
+    void setCursorVisible(bool visible) {
+        CONSOLE_CURSOR_INFO cursor{};
+        if (!GetConsoleCursorInfo(screen_, &cursor)) return;
+        cursor.bVisible = visible ? TRUE : FALSE;
+        SetConsoleCursorInfo(screen_, &cursor);
     }
 
     void placeCursor() {

@@ -277,7 +277,9 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         self.assertEqual(run_moved(PROJ_DATA=windows_path(self.path("empty"))).returncode, 64)
         # The data moved away: none beside the program, and PROJ_DATA finds it.
         os.rename(os.path.join(unpacked, "proj"), self.path("data"))
-        self.assertEqual(run_moved().returncode, 64)
+        done = run_moved()
+        self.assertEqual(done.returncode, 64)
+        self.assertIn(b"PROJ's data (proj.db) is not found: it comes in the folder proj beside the program", done.stderr)
         done = run_moved(PROJ_DATA=windows_path(self.path("data")))
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, posix.stdout, b""))
 

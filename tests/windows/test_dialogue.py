@@ -108,7 +108,8 @@ class WindowsDialogue(TerminalTestCase):
     def test_the_report_of_a_failure_and_its_code(self):
         # A list that is missing (2), a name past the 126 characters a line
         # keeps (36), a token that is no number (106): each a report over the
-        # window, dismissed with Enter, Space or Esc, and its code.
+        # window with the cursor hidden, as on POSIX, dismissed with Enter,
+        # Space or Esc, and its code.
         cases = [
             ("missing", ("missing.txt",), 2, "Enter"),
             ("too long", ("x" * 130,), 36, "Escape"),
@@ -122,9 +123,11 @@ class WindowsDialogue(TerminalTestCase):
                 walk(run, *answers)
                 run.wait_for_text("Runtime error %d at" % code, timeout=TIMEOUT)
                 self.assertIn("OK", run.screen(), run.describe())
+                wait_until(lambda: not run.cursor_visible(), run.describe, timeout=TIMEOUT)
                 self.assertIsNone(run.exit_status(), "ended before the report was dismissed")
                 run.press(dismiss)
                 self.assertEqual(run.wait_for_exit(timeout=TIMEOUT), code, run.describe())
+                self.assertTrue(run.cursor_visible(), "the cursor stayed hidden\n" + run.describe())
 
     def test_messages_on_the_console_are_characters_whatever_its_code_page(self):
         # The terminal's Wine console reads bytes in code page 437 here:
