@@ -71,6 +71,9 @@ public:
     void writeFooter(TextOutput& result) const override;
 
 private:
+    // The placemark's Point and its end, formed in place in a record's room.
+    char* putPoint(char* p, const numbers::SourceRecord& record) const;
+
     std::string head_;     // the document's name and style, when given
     bool styled_ = false;  // every placemark names the shared style
     bool heights_ = false;

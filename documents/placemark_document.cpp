@@ -47,6 +47,23 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
 }
 
+// Longitude first, with the height or at ground level.
+inline char* PlacemarkDocument::putPoint(char* p, const numbers::SourceRecord& record) const {
+    p = appendLiteral(p, "<Point>\r\n");
+    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
+    p = appendLiteral(p, "<coordinates>");
+    p = numbers::formatSixDecimals(p, record.lon);
+    *p++ = ',';
+    p = numbers::formatSixDecimals(p, record.lat);
+    if (heights_) {
+        *p++ = ',';
+        p = numbers::formatSixDecimals(p, record.height);
+    } else {
+        p = appendLiteral(p, ",0");
+    }
+    return appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+}
+
 // The record's eight lines are formed in place in the result and handed over
 // at once: the bytes are those of the lines written one by one. The plain
 // placemark, the usual one, keeps its literals whole.
@@ -66,19 +83,7 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     }
     p = appendLiteral(p, "</name>\r\n");
     if (styled_) p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
-    p = appendLiteral(p, "<Point>\r\n");
-    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
-    p = appendLiteral(p, "<coordinates>");
-    p = numbers::formatSixDecimals(p, record.lon);
-    *p++ = ',';
-    p = numbers::formatSixDecimals(p, record.lat);
-    if (heights_) {
-        *p++ = ',';
-        p = numbers::formatSixDecimals(p, record.height);
-    } else {
-        p = appendLiteral(p, ",0");
-    }
-    p = appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    p = putPoint(p, record);
     result.commit(p);
 }
 
@@ -181,19 +186,7 @@ void PlacemarkDocument::writeRow(TextOutput& result, const numbers::SourceRecord
             result.write("</ExtendedData>\r\n");
         }
     }
-    char* p = appendLiteral(result.reserve(kRecordTextCapacity), "<Point>\r\n");
-    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
-    p = appendLiteral(p, "<coordinates>");
-    p = numbers::formatSixDecimals(p, record.lon);
-    *p++ = ',';
-    p = numbers::formatSixDecimals(p, record.lat);
-    if (heights_) {
-        *p++ = ',';
-        p = numbers::formatSixDecimals(p, record.height);
-    } else {
-        p = appendLiteral(p, ",0");
-    }
-    p = appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    char* p = putPoint(result.reserve(kRecordTextCapacity), record);
     result.commit(p);
 }
 
