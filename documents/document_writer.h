@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "documents/document_settings.h"
 #include "documents/text_output.h"
@@ -71,11 +72,27 @@ public:
     void writeFooter(TextOutput& result) const override;
 
 private:
+    // A literal of the usual row's placemark, made once per document, with
+    // room after it: copied sixteen bytes at a time into a record's room.
+    struct PaddedText {
+        std::string bytes;  // the text and at least 15 bytes more
+        std::size_t size = 0;
+    };
+    static PaddedText padded(const std::string& text);
+    // The placemark's Point and its end, formed in place in a record's room.
+    char* putPoint(char* p, const numbers::SourceRecord& record) const;
+
     std::string head_;     // the document's name and style, when given
     bool styled_ = false;  // every placemark names the shared style
     bool heights_ = false;
     bool plain_ = true;    // neither: the placemark as it always was
     RowTexts rows_;        // a delimited list's columns
+    // Around each column's value in ExtendedData: before it its Data's start
+    // (the first's after the ExtendedData's start), after it its Data's end
+    // (the last's with the ExtendedData's end).
+    std::vector<PaddedText> dataOpen_;
+    std::vector<PaddedText> dataClose_;
+    std::size_t dataRoom_ = 0;  // the bytes of all of them
 };
 
 // One placemark whose line string has a vertex per record.

@@ -32,6 +32,17 @@ PlacemarkDocument::PlacemarkDocument(const DocumentSettings& settings)
                  "</color>\r\n<scale>1</scale>\r\n<Icon>\r\n<href>" + kWhiteIcon +
                  "</href>\r\n</Icon>\r\n</IconStyle>\r\n</Style>\r\n";
     }
+    const std::size_t columns = rows_.count();
+    for (std::size_t i = 0; i < columns; ++i) {
+        const bool last = i + 1 == columns;
+        dataOpen_.push_back(padded((i == 0 ? "<ExtendedData>" : "") + ("<Data name=\"" + rows_.xmlName(i)) + "\"><value>"));
+        dataClose_.push_back(padded(std::string("</value></Data>") + (last ? "</ExtendedData>\r\n" : "")));
+        dataRoom_ += dataOpen_.back().size + dataClose_.back().size;
+    }
+}
+
+PlacemarkDocument::PaddedText PlacemarkDocument::padded(const std::string& text) {
+    return PaddedText{text + std::string(15, '\0'), text.size()};
 }
 
 void PlacemarkDocument::writeHeader(TextOutput& result) const {
@@ -45,6 +56,23 @@ void PlacemarkDocument::writeHeader(TextOutput& result) const {
     result.lineEnd();
     result.write(head_);
     result.lineEnd();
+}
+
+// Longitude first, with the height or at ground level.
+inline char* PlacemarkDocument::putPoint(char* p, const numbers::SourceRecord& record) const {
+    p = appendLiteral(p, "<Point>\r\n");
+    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
+    p = appendLiteral(p, "<coordinates>");
+    p = numbers::formatSixDecimals(p, record.lon);
+    *p++ = ',';
+    p = numbers::formatSixDecimals(p, record.lat);
+    if (heights_) {
+        *p++ = ',';
+        p = numbers::formatSixDecimals(p, record.height);
+    } else {
+        p = appendLiteral(p, ",0");
+    }
+    return appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
 }
 
 // The record's eight lines are formed in place in the result and handed over
@@ -66,19 +94,7 @@ void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRec
     }
     p = appendLiteral(p, "</name>\r\n");
     if (styled_) p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
-    p = appendLiteral(p, "<Point>\r\n");
-    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
-    p = appendLiteral(p, "<coordinates>");
-    p = numbers::formatSixDecimals(p, record.lon);
-    *p++ = ',';
-    p = numbers::formatSixDecimals(p, record.lat);
-    if (heights_) {
-        *p++ = ',';
-        p = numbers::formatSixDecimals(p, record.height);
-    } else {
-        p = appendLiteral(p, ",0");
-    }
-    p = appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    p = putPoint(p, record);
     result.commit(p);
 }
 
@@ -87,7 +103,7 @@ namespace {
 // A text copied as it is into a record's room, for texts that need no
 // escaping. A short one (a name, a code) in two copies of a fixed size that
 // overlap, which the compiler makes a few moves, rather than a call.
-char* putPlain(char* p, std::string_view text) {
+inline __attribute__((always_inline)) char* putPlain(char* p, std::string_view text) {
     const char* const s = text.data();
     const std::size_t n = text.size();
     if (n >= 8 && n <= 16) {
@@ -104,22 +120,39 @@ char* putPlain(char* p, std::string_view text) {
     return p + n;
 }
 
+// A literal with room after it, sixteen bytes at a time: the bytes past its
+// end land in the record's room and are written over by what follows.
+inline __attribute__((always_inline)) char* putPadded(char* p, const std::string& bytes, std::size_t size) {
+    const char* s = bytes.data();
+    for (std::size_t at = 0; at < size; at += 16) std::memcpy(p + at, s + at, 16);
+    return p + size;
+}
+
 }  // namespace
+
+// The usual row's room: its texts and their literals, at most kRowRoom and
+// the fixed elements' 120 bytes (Placemark, name, description, styleUrl
+// with a colour of two digits), the 15 that a padded copy runs past, then
+// the point.
+constexpr std::size_t kRowRoom = 512;
+static_assert(kRowRoom + 120 + 15 + kRecordTextCapacity <= TextOutput::kMostReserved,
+              "the usual row is formed in one reserve");
 
 // The name and the description, the style, the columns as ExtendedData:
 // the order of a Feature's elements in the KML 2.2 schema, the columns on
 // one line, which is most of what the record adds. The usual record,
 // whose texts need no escaping and fit, is formed in one room and handed
-// over at once; any other is written piece by piece.
+// over at once, its point with it; any other is written piece by piece.
 void PlacemarkDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
                                  const numbers::RecordTexts& texts) const {
     const int description = rows_.description();
     const bool described =
         description >= 0 && std::size_t(description) < texts.cellCount && !texts.cells[description].empty();
     const int colour = rows_.colourOf(texts);
-    std::size_t room = texts.name.size() + (described ? texts.cells[description].size() : 0);
-    for (std::size_t i = 0; i < texts.cellCount; ++i) room += texts.cells[i].size() + rows_.xmlName(i).size() + 38;
-    if (texts.plain && room <= 512) {
+    const std::size_t cellCount = texts.cellCount;
+    std::size_t room = texts.name.size() + (described ? texts.cells[description].size() : 0) + dataRoom_;
+    for (std::size_t i = 0; i < cellCount; ++i) room += texts.cells[i].size();
+    if (texts.plain && room <= kRowRoom && cellCount == dataOpen_.size()) {
         char* p = appendLiteral(result.reserve(TextOutput::kMostReserved), "<Placemark>\r\n");
         if (!texts.name.empty()) {
             p = appendLiteral(p, "<name>");
@@ -138,63 +171,46 @@ void PlacemarkDocument::writeRow(TextOutput& result, const numbers::SourceRecord
         } else if (styled_) {
             p = appendLiteral(p, "<styleUrl>#style</styleUrl>\r\n");
         }
-        if (texts.cellCount != 0) {
-            p = appendLiteral(p, "<ExtendedData>");
-            for (std::size_t i = 0; i < texts.cellCount; ++i) {
-                p = appendLiteral(p, "<Data name=\"");
-                p = putPlain(p, rows_.xmlName(i));
-                p = appendLiteral(p, "\"><value>");
-                p = putPlain(p, texts.cells[i]);
-                p = appendLiteral(p, "</value></Data>");
-            }
-            p = appendLiteral(p, "</ExtendedData>\r\n");
+        const PaddedText* const open = dataOpen_.data();
+        const PaddedText* const close = dataClose_.data();
+        for (std::size_t i = 0; i < cellCount; ++i) {
+            p = putPadded(p, open[i].bytes, open[i].size);
+            p = putPlain(p, texts.cells[i]);
+            p = putPadded(p, close[i].bytes, close[i].size);
         }
-        result.commit(p);
-    } else {
-        result.write("<Placemark>\r\n");
-        if (!texts.name.empty()) {
-            result.write("<name>");
-            writeXmlText(result, texts.name);
-            result.write("</name>\r\n");
-        }
-        if (described) {
-            result.write("<description>");
-            writeXmlText(result, texts.cells[description]);
-            result.write("</description>\r\n");
-        }
-        if (colour >= 0) {
-            char* p = appendLiteral(result.reserve(64), "<styleUrl>#colour");
-            p = numbers::formatInteger(p, colour + 1);
-            result.commit(appendLiteral(p, "</styleUrl>\r\n"));
-        } else if (styled_) {
-            result.write("<styleUrl>#style</styleUrl>\r\n");
-        }
-        if (texts.cellCount != 0) {
-            result.write("<ExtendedData>");
-            for (std::size_t i = 0; i < texts.cellCount; ++i) {
-                result.write("<Data name=\"");
-                result.write(rows_.xmlName(i));
-                result.write("\"><value>");
-                writeXmlText(result, texts.cells[i]);
-                result.write("</value></Data>");
-            }
-            result.write("</ExtendedData>\r\n");
-        }
+        result.commit(putPoint(p, record));
+        return;
     }
-    char* p = appendLiteral(result.reserve(kRecordTextCapacity), "<Point>\r\n");
-    if (heights_) p = appendLiteral(p, "<altitudeMode>absolute</altitudeMode>\r\n");
-    p = appendLiteral(p, "<coordinates>");
-    p = numbers::formatSixDecimals(p, record.lon);
-    *p++ = ',';
-    p = numbers::formatSixDecimals(p, record.lat);
-    if (heights_) {
-        *p++ = ',';
-        p = numbers::formatSixDecimals(p, record.height);
-    } else {
-        p = appendLiteral(p, ",0");
+    result.write("<Placemark>\r\n");
+    if (!texts.name.empty()) {
+        result.write("<name>");
+        writeXmlText(result, texts.name);
+        result.write("</name>\r\n");
     }
-    p = appendLiteral(p, "\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
-    result.commit(p);
+    if (described) {
+        result.write("<description>");
+        writeXmlText(result, texts.cells[description]);
+        result.write("</description>\r\n");
+    }
+    if (colour >= 0) {
+        char* p = appendLiteral(result.reserve(64), "<styleUrl>#colour");
+        p = numbers::formatInteger(p, colour + 1);
+        result.commit(appendLiteral(p, "</styleUrl>\r\n"));
+    } else if (styled_) {
+        result.write("<styleUrl>#style</styleUrl>\r\n");
+    }
+    if (cellCount != 0) {
+        result.write("<ExtendedData>");
+        for (std::size_t i = 0; i < cellCount; ++i) {
+            result.write("<Data name=\"");
+            result.write(rows_.xmlName(i));
+            result.write("\"><value>");
+            writeXmlText(result, texts.cells[i]);
+            result.write("</value></Data>");
+        }
+        result.write("</ExtendedData>\r\n");
+    }
+    result.commit(putPoint(result.reserve(kRecordTextCapacity), record));
 }
 
 void PlacemarkDocument::writeFooter(TextOutput& result) const {

@@ -14,50 +14,34 @@
 // - the outcome does not depend on how the bytes arrive: one piece and small
 //   pieces give the same records, texts and failure.
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/run_error.h"
-#include "numbers/six_byte_real.h"
-#include "source/byte_supplier.h"
+#include "fuzz/fuzz_support.h"
 #include "source/delimited_reader.h"
 #include "text/document_text.h"
 
-namespace {
+namespace fuzz_support {
 
 [[noreturn]] void violated(const char* what) {
     std::fprintf(stderr, "delimited reader invariant violated: %s\n", what);
     std::abort();
 }
 
-class MemorySupplier : public source::ByteSupplier {
-public:
-    MemorySupplier(const std::uint8_t* data, std::size_t size, std::size_t piece)
-        : data_(data), size_(size), piece_(piece) {}
-    std::size_t supply(char* buffer, std::size_t capacity) override {
-        const std::size_t n = std::min({capacity, piece_, size_ - pos_});
-        if (n == 0 && ++callsAtEnd_ > 10000) violated("the reader keeps asking for bytes after the end");
-        if (n > 0) std::memcpy(buffer, data_ + pos_, n);
-        pos_ += n;
-        return n;
-    }
+}  // namespace fuzz_support
 
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t piece_;
-    std::size_t pos_ = 0;
-    int callsAtEnd_ = 0;
-};
+namespace {
+
+using fuzz_support::checkCanonical;
+using fuzz_support::MemorySupplier;
+using fuzz_support::violated;
 
 struct Row {
     std::uint64_t lat, lon, height;
@@ -82,20 +66,6 @@ bool siteFits(const errors::RunError& e) {
         return e.site == FailSite::SourceStore || e.site == FailSite::SourceCompose;
     default:
         return false;
-    }
-}
-
-void checkCanonical(const numbers::SixByteReal& v) {
-    if (v.isZero()) {
-        if (v != numbers::SixByteReal{}) violated("a zero value is not the all-zero pattern");
-        return;
-    }
-    const long double x = v.toLongDouble();
-    if (!std::isfinite(x) || x == 0) violated("a nonzero value is not finite and nonzero");
-    try {
-        if (numbers::toSixByteReal(x, errors::FailSite::SourceStore) != v) violated("storing a value again changes it");
-    } catch (const errors::RunError&) {
-        violated("storing a value again overflows");
     }
 }
 
@@ -151,12 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rules.angles = (choice & 32) == 0;
     ++data;
     --size;
-    static constexpr std::size_t kSmallPieces[] = {1, 2, 3, 5, 8, 13};
     const Outcome whole = readAll(data, size, size + 1, rules);
-    const Outcome pieces = readAll(data, size, kSmallPieces[size % std::size(kSmallPieces)], rules);
+    const Outcome pieces = readAll(data, size, fuzz_support::smallPiece(size), rules);
     if (whole.rows != pieces.rows) violated("the records depend on how the bytes arrive");
-    if (whole.error.has_value() != pieces.error.has_value() ||
-        (whole.error && (whole.error->code != pieces.error->code || whole.error->site != pieces.error->site)))
+    if (!fuzz_support::sameEnd(whole.error, pieces.error))
         violated("the outcome depends on how the bytes arrive");
     return 0;
 }

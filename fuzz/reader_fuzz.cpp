@@ -13,59 +13,36 @@
 // - asking whether the list is at its end does not move it;
 // - all of this holds read with heights (one more value per record) too.
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "errors/run_error.h"
+#include "fuzz/fuzz_support.h"
 #include "source/angle_form.h"
-#include "source/byte_supplier.h"
-#include "numbers/six_byte_real.h"
 #include "source/source_reader.h"
 #include "numbers/source_record.h"
 
-namespace {
-
-constexpr source::AngleForm kForm = source::AngleForm::FUZZ_FORM;
+namespace fuzz_support {
 
 [[noreturn]] void violated(const char* what) {
     std::fprintf(stderr, "reader invariant violated: %s\n", what);
     std::abort();
 }
 
-// Hands out the input in pieces of at most `piece` bytes; counts the calls
-// made after the end, so that a reader asking for ever is caught.
-class MemorySupplier : public source::ByteSupplier {
-public:
-    MemorySupplier(const std::uint8_t* data, std::size_t size, std::size_t piece)
-        : data_(data), size_(size), piece_(piece) {}
+}  // namespace fuzz_support
 
-    std::size_t supply(char* buffer, std::size_t capacity) override {
-        const std::size_t n = std::min({capacity, piece_, size_ - pos_});
-        if (n == 0 && ++callsAtEnd_ > kMaxCallsAtEnd)
-            violated("the reader keeps asking for bytes after the end");
-        if (n > 0) std::memcpy(buffer, data_ + pos_, n);
-        pos_ += n;
-        return n;
-    }
+namespace {
 
-private:
-    // A reader may look at the end more than once (each end test, each token);
-    // thousands of times for one list means it is not moving on.
-    static constexpr int kMaxCallsAtEnd = 10000;
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t piece_;
-    std::size_t pos_ = 0;
-    int callsAtEnd_ = 0;
-};
+using fuzz_support::checkCanonical;
+using fuzz_support::MemorySupplier;
+using fuzz_support::violated;
+
+constexpr source::AngleForm kForm = source::AngleForm::FUZZ_FORM;
 
 struct Outcome {
     std::vector<numbers::SourceRecord> records;
@@ -83,20 +60,6 @@ bool siteFits(const errors::RunError& e) {
                e.site == FailSite::SourceHeightTooLarge;
     default:
         return false;
-    }
-}
-
-void checkCanonical(const numbers::SixByteReal& v) {
-    if (v.isZero()) {
-        if (v != numbers::SixByteReal{}) violated("a zero angle is not the all-zero pattern");
-        return;
-    }
-    const long double x = v.toLongDouble();
-    if (!std::isfinite(x) || x == 0) violated("a nonzero angle is not a finite nonzero value");
-    try {
-        if (numbers::toSixByteReal(x, errors::FailSite::SourceStore) != v) violated("storing an angle again changes it");
-    } catch (const errors::RunError&) {
-        violated("storing an angle again overflows");
     }
 }
 
@@ -138,10 +101,8 @@ bool sameRecord(const numbers::SourceRecord& a, const numbers::SourceRecord& b) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One read in a single piece, one in small pieces whose length varies
-    // with the input, to put the block boundaries everywhere.
-    static constexpr std::size_t kSmallPieces[] = {1, 2, 3, 5, 8, 13};
-    const std::size_t small = kSmallPieces[size % std::size(kSmallPieces)];
+    // One read in a single piece, one in small pieces.
+    const std::size_t small = fuzz_support::smallPiece(size);
 
     for (const bool heights : {false, true}) {
         const Outcome whole = readAll(data, size, size + 1, heights);
@@ -152,9 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < whole.records.size(); ++i)
             if (!sameRecord(whole.records[i], pieces.records[i]))
                 violated("a record depends on how the bytes arrive");
-        if (whole.error.has_value() != pieces.error.has_value() ||
-            (whole.error && (whole.error->code != pieces.error->code ||
-                             whole.error->site != pieces.error->site)))
+        if (!fuzz_support::sameEnd(whole.error, pieces.error))
             violated("the outcome depends on how the bytes arrive");
     }
     return 0;

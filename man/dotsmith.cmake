@@ -26,7 +26,8 @@ away from zero; a negative value that rounds to zero keeps its sign
 Longitude comes first; the altitude is 0, or with
 .B \-z
 the record's height.
-No text of the list other than its numbers reaches the document.]=])
+No text of a plain list other than its numbers reaches the document; a
+delimited list's names and other columns do (see DELIMITED LISTS).]=])
 
 # The document written for the records 7 and 8 of the DOCUMENT section.
 set(DOCUMENT_EXAMPLE [=[
@@ -85,3 +86,9 @@ per record with the identifier as its name.]=])
 set(GPX_NAME_ALSO [=[]=])
 # What -c says of where the systems come from: the same for both programs.
 include(${CMAKE_CURRENT_SOURCE_DIR}/crs_availability.cmake)
+
+# What --color-by does for this program's points.
+set(COLOR_BY_TEXT [=[The points coloured by a delimited list's column: each value, in the
+order the values first appear, takes the next of a fixed palette of twelve
+colours (see DELIMITED LISTS); a column the list does not have stops that
+list with 64.]=])

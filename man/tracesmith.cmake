@@ -36,7 +36,9 @@ or
 and
 .B \-\-width
 give them.
-No text of the list reaches the document other than its numbers.]=])
+No text of a plain list reaches the document other than its numbers (of
+a delimited list, only GPX carries the names and columns, in each track
+point; see DELIMITED LISTS).]=])
 
 # The document written for the records 7 and 8 of the DOCUMENT section.
 set(DOCUMENT_EXAMPLE [=[
@@ -104,3 +106,6 @@ of one segment with a track point per record.]=])
 set(GPX_NAME_ALSO [=[ and the track's]=])
 # What -c says of where the systems come from: the same for both programs.
 include(${CMAKE_CURRENT_SOURCE_DIR}/crs_availability.cmake)
+
+# What --color-by does for this program's one line.
+set(COLOR_BY_TEXT [=[Ignored with a warning: the line has one colour.]=])

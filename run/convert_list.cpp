@@ -469,41 +469,15 @@ std::int32_t rowsAsRead(source::DelimitedReader& list, documents::TextOutput& re
     return count;
 }
 
-}  // namespace
-
-std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
-                         const documents::DocumentWriter& document, ConversionObserver& observer) {
+// The document's head, the records that `records` writes (returning how
+// many), and its tail.
+template <typename Records>
+std::int32_t wholeDocument(documents::TextOutput& result, const documents::DocumentWriter& document,
+                           Records records) {
     std::int32_t count = 0;
     try {
         document.writeHeader(result);
-        observer.startedRows(list);
-        count = rules.system == nullptr ? rowsAsRead(list, result, document, observer)
-                                        : TransformedBatches<DelimitedList>(list, rules, result, document, observer)
-                                              .convert();
-        document.writeFooter(result);
-    } catch (const errors::RunEnd&) {
-        result.writeOutWholeBlocks();
-        throw;
-    }
-    result.writeOutWholeBlocks();
-    return count;
-}
-
-std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
-                         const documents::DocumentWriter& document, ConversionObserver& observer) {
-    std::int32_t count = 0;
-    try {
-        document.writeHeader(result);
-        observer.started(list);
-        if (rules.system == nullptr) {
-            using Convert = std::int32_t (*)(source::SourceReader&, const ListRules&, documents::TextOutput&,
-                                             const documents::DocumentWriter&, ConversionObserver&);
-            const Convert convert = rules.heights ? (rules.swapAxes ? convertAsRead<true, true> : convertAsRead<true, false>)
-                                                  : (rules.swapAxes ? convertAsRead<false, true> : convertAsRead<false, false>);
-            count = convert(list, rules, result, document, observer);
-        } else {
-            count = TransformedBatches<PlainList>(list, rules, result, document, observer).convert();
-        }
+        count = records();
         document.writeFooter(result);
     } catch (const errors::RunEnd&) {
         // Whatever stops the run, the blocks already formed go out first. A
@@ -516,6 +490,32 @@ std::int32_t convertList(source::SourceReader& list, const ListRules& rules, doc
     // Likewise before anything after the conversion can fail.
     result.writeOutWholeBlocks();
     return count;
+}
+
+}  // namespace
+
+std::int32_t convertRows(source::DelimitedReader& list, const ListRules& rules, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer) {
+    return wholeDocument(result, document, [&] {
+        observer.startedRows(list);
+        return rules.system == nullptr
+                   ? rowsAsRead(list, result, document, observer)
+                   : TransformedBatches<DelimitedList>(list, rules, result, document, observer).convert();
+    });
+}
+
+std::int32_t convertList(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
+                         const documents::DocumentWriter& document, ConversionObserver& observer) {
+    return wholeDocument(result, document, [&] {
+        observer.started(list);
+        if (rules.system != nullptr)
+            return TransformedBatches<PlainList>(list, rules, result, document, observer).convert();
+        using Convert = std::int32_t (*)(source::SourceReader&, const ListRules&, documents::TextOutput&,
+                                         const documents::DocumentWriter&, ConversionObserver&);
+        const Convert convert = rules.heights ? (rules.swapAxes ? convertAsRead<true, true> : convertAsRead<true, false>)
+                                              : (rules.swapAxes ? convertAsRead<false, true> : convertAsRead<false, false>);
+        return convert(list, rules, result, document, observer);
+    });
 }
 
 }  // namespace run

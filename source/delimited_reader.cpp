@@ -357,12 +357,6 @@ void DelimitedReader::takeQuotedCell(Cell& cell) {
     fail(errors::kBadNumber, FailSite::SourceQuote);
 }
 
-bool DelimitedReader::rowIsEmpty() const {
-    for (std::size_t i = 0; i < cellCount_; ++i)
-        if (cells_[i].size != 0) return false;
-    return true;
-}
-
 // The row's cells one by one: blanks around a cell are not its own, a quote
 // opens a cell only as its first byte, and every cell ends with a zero byte
 // in the row.
@@ -448,12 +442,10 @@ bool DelimitedReader::takeRowInBlock() {
     char* cellStart = start;
     Cell* cells = cells_.data();
     std::size_t capacity = cells_.size();
+    // A chunk ends at most 17 cells: one at each of its bytes, one at the
+    // row's end. The room is made before each chunk, not for each cell.
+    constexpr std::size_t kCellsInChunk = 17;
     const auto addFastCell = [&](char* from, char* to) {
-        if (count == capacity) {
-            cells_.resize(capacity * 2 + 8);
-            cells = cells_.data();
-            capacity = cells_.size();
-        }
         Cell& cell = cells[count++];
         cell.data = from;
         cell.size = std::uint32_t(to - from);
@@ -461,10 +453,18 @@ bool DelimitedReader::takeRowInBlock() {
     // Whether the row's texts need a closer look: a byte outside printable
     // ASCII (then decoding), or a blank, DEL or a byte that XML or JSON
     // escapes (& < > \; " sends the row to the careful path). "(b | 2) ==
-    // >" is < or >, "(b | 4) == &" is & or ".
+    // >" is < or >, "(b | 4) == &" is & or ". The chunks before the row's
+    // last lie in the row whole: their marks are gathered as they are, the
+    // last one's up to the row's end only.
     bool odd = false;
+    __m128i textBytes = _mm_setzero_si128();
     unsigned looked = 0;
     for (char* chunk = start; chunk < end; chunk += 16) {
+        if (capacity - count < kCellsInChunk) {
+            cells_.resize(capacity * 2 + kCellsInChunk);
+            cells = cells_.data();
+            capacity = cells_.size();
+        }
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
         // The bytes of the block only: what lies past its end is not the row's.
         const unsigned inBlock = end - chunk >= 16 ? 0xFFFFu : (1u << (end - chunk)) - 1;
@@ -472,12 +472,11 @@ bool DelimitedReader::takeRowInBlock() {
         unsigned stopMask =
             unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, quote)))) &
             inBlock;
-        const __m128i textBytes = _mm_or_si128(
+        const __m128i chunkText = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
                          _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(4)), _mm_set1_epi8('&'))),
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
                          _mm_cmpeq_epi8(bytes, space)));
-        const unsigned textMask = unsigned(_mm_movemask_epi8(textBytes));
         // The stops in order: a byte from 128 on, a tab or another control
         // is a cell's and goes on; a line end ends the row; a quote, a CR
         // alone and Ctrl+Z send it to the careful path.
@@ -493,16 +492,25 @@ bool DelimitedReader::takeRowInBlock() {
             odd = true;
             stopMask &= stopMask - 1;
         }
-        const unsigned before = rowEnd ? (1u << (rowEnd - chunk)) - 1 : 0xFFFF;
+        if (!rowEnd) {
+            textBytes = _mm_or_si128(textBytes, chunkText);
+            while (separatorMask) {
+                char* const p = chunk + __builtin_ctz(separatorMask);
+                addFastCell(cellStart, p);
+                cellStart = p + 1;
+                separatorMask &= separatorMask - 1;
+            }
+            continue;
+        }
+        const unsigned before = (1u << (rowEnd - chunk)) - 1;
         separatorMask &= before;
-        looked |= textMask & before;
+        looked = unsigned(_mm_movemask_epi8(textBytes)) | (unsigned(_mm_movemask_epi8(chunkText)) & before);
         while (separatorMask) {
             char* const p = chunk + __builtin_ctz(separatorMask);
             addFastCell(cellStart, p);
             cellStart = p + 1;
             separatorMask &= separatorMask - 1;
         }
-        if (!rowEnd) continue;
         char* const p = rowEnd;
         addFastCell(cellStart, p);
         cellCount_ = count;
@@ -727,11 +735,6 @@ void DelimitedReader::start(const DelimitedRules& rules) {
     if (header_) pending_ = takeRow();
 }
 
-bool DelimitedReader::atEndOfRecords() {
-    if (!pending_) pending_ = takeRow();
-    return !pending_;
-}
-
 numbers::Coordinate DelimitedReader::readNumberCell(std::size_t i) {
     const Cell& cell = cells_[i];
     const char* const begin = cell.data;
@@ -813,12 +816,23 @@ numbers::SourceRecord DelimitedReader::readRecord() {
         if (heightColumn_ >= 0) terminate(std::size_t(heightColumn_));
     }
     numbers::SourceRecord record;
+    // The usual cell, a short number, read here; any other (and its
+    // failure) by the cell's reader, which reads the same cell the same way
+    // first.
+    const auto quick = [this](std::size_t i, numbers::Coordinate& value) __attribute__((always_inline)) {
+        const Cell& cell = cells_[i];
+        numbers::QuickReal real;
+        if (numbers::quickReal(cell.data, real) != cell.data + cell.size) return false;
+        value = numbers::quickCoordinate(real);
+        return true;
+    };
+    const std::size_t first = std::size_t(firstColumn_), second = std::size_t(secondColumn_);
     if (rules_.angles) {
-        record.lat = readAngleCell(std::size_t(firstColumn_), firstIsLatitude_);
-        record.lon = readAngleCell(std::size_t(secondColumn_), !firstIsLatitude_);
+        if (!quick(first, record.lat)) record.lat = readAngleCell(first, firstIsLatitude_);
+        if (!quick(second, record.lon)) record.lon = readAngleCell(second, !firstIsLatitude_);
     } else {
-        record.lat = readNumberCell(std::size_t(firstColumn_));
-        record.lon = readNumberCell(std::size_t(secondColumn_));
+        if (!quick(first, record.lat)) record.lat = readNumberCell(first);
+        if (!quick(second, record.lon)) record.lon = readNumberCell(second);
     }
     if (heightColumn_ >= 0) record.height = readNumberCell(std::size_t(heightColumn_));
 

@@ -106,7 +106,10 @@ public:
     // "\"a\", \"b\"".
     const std::string& headerCells() const { return headerCells_; }
 
-    bool atEndOfRecords();
+    bool atEndOfRecords() {
+        if (!pending_) pending_ = takeRow();
+        return !pending_;
+    }
     // The next row's record; its texts until the next call.
     numbers::SourceRecord readRecord();
     const numbers::RecordTexts& texts() const { return texts_; }
@@ -159,7 +162,11 @@ private:
     void endLine(unsigned char c);
     void growRow(std::size_t more);
     void addCell();
-    bool rowIsEmpty() const;
+    bool rowIsEmpty() const {
+        for (std::size_t i = 0; i < cellCount_; ++i)
+            if (cells_[i].size != 0) return false;
+        return true;
+    }
 
     Separator detectSeparator();
     void resolveColumns(const DelimitedRules& rules);

@@ -100,6 +100,20 @@ TEST(RowDocuments, PlainTextsGiveTheSameBytesEitherWay) {
     const std::vector<Row> rows = {{"T12", {"TREE", "by the road"}}, {"", {"", ""}}, {"OT-5", {"WALL", ""}}};
     for (const DocumentFormat format : {DocumentFormat::Kml, DocumentFormat::GeoJson, DocumentFormat::Gpx})
         EXPECT_EQ(documentOf(format, columns, rows, true), documentOf(format, columns, rows, false));
+    // Texts of every length from none to past the copies' sixteen bytes, and
+    // column names whose literals end on either side of sixteen.
+    const std::string letters(300, 'x');
+    std::vector<Row> lengths;
+    for (std::size_t n = 0; n <= 40; ++n)
+        lengths.push_back({letters.substr(0, n), {std::string_view(letters).substr(0, 40 - n),
+                                                  std::string_view(letters).substr(0, n), std::string_view(letters)}});
+    for (const auto& names : {std::vector<std::string>{"C", "Description", "z"},
+                              std::vector<std::string>{"Code12", "D", std::string(17, 'n')},
+                              std::vector<std::string>{std::string(31, 'a'), std::string(32, 'b'), ""}}) {
+        const documents::CarriedColumns many{true, names, -1, 0, -1};
+        for (const DocumentFormat format : {DocumentFormat::Kml, DocumentFormat::GeoJson, DocumentFormat::Gpx})
+            EXPECT_EQ(documentOf(format, many, lengths, true), documentOf(format, many, lengths, false));
+    }
 }
 
 TEST(RowDocuments, AnUnnamedPointHasNoName) {
