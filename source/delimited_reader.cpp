@@ -662,7 +662,10 @@ void DelimitedReader::start(const DelimitedRules& rules) {
     }
 
     // The roles: --columns, else the header's, else the plain list's order.
-    const std::size_t columns = std::max(cellCount_, rules.columns.size());
+    // Without a header or --columns the plain list's order always names its
+    // coordinates, so a first row short of them is a row with too few cells.
+    const std::size_t plainOrder = header_ || !rules.columns.empty() ? 0 : rules.heights ? 4 : 3;
+    const std::size_t columns = std::max({cellCount_, rules.columns.size(), plainOrder});
     std::vector<ColumnRole> roles(columns, ColumnRole::Other);
     if (!rules.columns.empty()) {
         std::copy(rules.columns.begin(), rules.columns.end(), roles.begin());
