@@ -68,6 +68,7 @@ std::string whatWentWrong(const errors::RunError& error, const FailureDetail& de
     case FailSite::ResultCreate: return formatted(tr("cannot create %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultWrite: return formatted(tr("cannot write %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultClose: return formatted(tr("cannot close %s: %s"), document.c_str(), system.c_str());
+    case FailSite::ResultReplace: return formatted(tr("cannot replace %s: %s"), document.c_str(), system.c_str());
     case FailSite::ResultIsSource:
         return formatted(tr("the document %s is the list itself: it is not written over"), document.c_str());
     case FailSite::ConsoleDevice: return formatted(tr("the terminal failed: %s"), system.c_str());

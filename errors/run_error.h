@@ -52,6 +52,7 @@ enum class FailSite : std::uint32_t {
     ResultWrite = 0x0002'0002,
     ResultClose = 0x0002'0003,
     ResultIsSource = 0x0002'0004,  // the result names the open source
+    ResultReplace = 0x0002'0005,   // the new document cannot take the old one's place
     ConsoleDevice = 0x0003'0001,   // the terminal failed under the console
 };
 

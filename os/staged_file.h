@@ -52,6 +52,12 @@ public:
     const std::string& name() const { return name_; }
     bool unnamed() const { return fd_ >= 0 && name_.empty(); }
 
+    // Whether putInPlace's failure was the step that puts the new file
+    // under the document's name, where the system tells that step apart
+    // from closing the file (Windows: ReplaceFileW or MoveFileExW); on POSIX
+    // a refused rename is reported as the closing of the document.
+    bool replaceFailed() const { return replaceFailed_; }
+
 private:
     int nameInFolder();  // links an unnamed file in under a hidden name
     void remove();
@@ -61,6 +67,7 @@ private:
     int fd_ = -1;
     std::string leaf_;
     std::string name_;
+    bool replaceFailed_ = false;
 };
 
 }  // namespace os

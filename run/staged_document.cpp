@@ -69,7 +69,7 @@ void StagedDocument::finish(documents::TextOutput& output) {
     bool refused = false;
     if (const int error = staged_.putInPlace(list_, refused)) {
         if (refused) fail(errors::kAccessDenied, FailSite::ResultIsSource);
-        failSystem(error, target_.c_str(), FailSite::ResultClose);
+        failSystem(error, target_.c_str(), staged_.replaceFailed() ? FailSite::ResultReplace : FailSite::ResultClose);
     }
 }
 

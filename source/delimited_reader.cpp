@@ -260,24 +260,16 @@ bool DelimitedReader::refill() {
 // A UTF-8 byte order mark, as spreadsheets write one, is no part of the
 // first cell; it counts as bytes of the list before the first column.
 bool DelimitedReader::supplyStart() {
-    static constexpr char kMark[] = "\xEF\xBB\xBF";
-    constexpr std::size_t kMarkSize = sizeof kMark - 1;
     atListStart_ = false;
     char* const start = buffer_.get();
-    std::size_t n = input_.supply(start, kBlock);
-    bool ended = n == 0;
-    while (!ended && n < kMarkSize && std::memcmp(start, kMark, n) == 0) {
-        const std::size_t more = input_.supply(start + n, kBlock - n);
-        ended = more == 0;
-        n += more;
-    }
+    const ListInput::Start first = input_.supplyStart(start, kBlock);
     pos_ = start;
-    end_ = start + n;
-    physicalEnd_ = ended;
-    if (n >= kMarkSize && std::memcmp(start, kMark, kMarkSize) == 0) {
-        lineStart_ = kMarkSize;
-        pos_ += kMarkSize;
-        if (pos_ == end_ && !ended) return refill();
+    end_ = start + first.size;
+    physicalEnd_ = first.ended;
+    if (first.marked) {
+        lineStart_ = ListInput::kByteOrderMarkSize;
+        pos_ += ListInput::kByteOrderMarkSize;
+        if (pos_ == end_ && !first.ended) return refill();
     }
     return pos_ != end_;
 }
@@ -670,7 +662,10 @@ void DelimitedReader::start(const DelimitedRules& rules) {
     }
 
     // The roles: --columns, else the header's, else the plain list's order.
-    const std::size_t columns = std::max(cellCount_, rules.columns.size());
+    // Without a header or --columns the plain list's order always names its
+    // coordinates, so a first row short of them is a row with too few cells.
+    const std::size_t plainOrder = header_ || !rules.columns.empty() ? 0 : rules.heights ? 4 : 3;
+    const std::size_t columns = std::max({cellCount_, rules.columns.size(), plainOrder});
     std::vector<ColumnRole> roles(columns, ColumnRole::Other);
     if (!rules.columns.empty()) {
         std::copy(rules.columns.begin(), rules.columns.end(), roles.begin());

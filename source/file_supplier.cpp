@@ -1,5 +1,7 @@
 #include "source/file_supplier.h"
 
+#include <cstring>
+
 #include "errors/run_error.h"
 #include "os/files.h"
 #include "os/standard_streams.h"
@@ -87,6 +89,19 @@ void ListInput::close() {
     if (fd > os::kStandardInput) {
         if (const int error = os::closeFile(fd); error != 0) failSystem(error, nullptr, FailSite::SourceClose);
     }
+}
+
+ListInput::Start ListInput::supplyStart(char* block, std::size_t capacity) {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    static_assert(sizeof kMark - 1 == kByteOrderMarkSize);
+    std::size_t n = supply(block, capacity);
+    bool ended = n == 0;
+    while (!ended && n < kByteOrderMarkSize && std::memcmp(block, kMark, n) == 0) {
+        const std::size_t more = supply(block + n, capacity - n);
+        ended = more == 0;
+        n += more;
+    }
+    return Start{n, ended, n >= kByteOrderMarkSize && std::memcmp(block, kMark, kByteOrderMarkSize) == 0};
 }
 
 bool ListInput::identity(os::FileIdentity& identity) const {

@@ -44,6 +44,19 @@ public:
     void close();
 
     bool isOpen() const { return supplier_ != nullptr; }
+
+    // Several editors and spreadsheet exports begin a UTF-8 text with the
+    // byte order mark EF BB BF, no part of the list's first line though it
+    // counts as bytes of the list. A supplier may hand its three bytes over
+    // in parts: the first block is gathered until it shows whether it begins
+    // with the mark.
+    static constexpr std::size_t kByteOrderMarkSize = 3;
+    struct Start {
+        std::size_t size;  // the bytes in the block, the mark's among them
+        bool ended;        // the list ended within them
+        bool marked;       // they begin with the mark
+    };
+    Start supplyStart(char* block, std::size_t capacity);
     std::size_t supply(char* buffer, std::size_t capacity) { return supplier_->supply(buffer, capacity); }
     void tellBeforeWait(BeforeWait* beforeWait) {
         if (supplier_) supplier_->tellBeforeWait(beforeWait);

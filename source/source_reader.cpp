@@ -66,30 +66,22 @@ bool SourceReader::refill() {
     return n != 0;
 }
 
-// Several editors and spreadsheet exports begin a UTF-8 text with the byte
-// order mark EF BB BF. A list that began with one could never be read (its
+// A list that began with a UTF-8 byte order mark could never be read (its
 // first token was no number), so skipping it changes no list that worked.
-// It counts as bytes of the list, before its first line's first column. A
-// supplier may hand the three bytes over in parts: they are gathered first.
+// It counts as bytes of the list, before its first line's first column.
 bool SourceReader::supplyStart() {
-    static constexpr char kMark[] = "\xEF\xBB\xBF";
-    constexpr std::size_t kMarkSize = sizeof kMark - 1;
+    constexpr std::size_t kMarkSize = ListInput::kByteOrderMarkSize;
     atListStart_ = false;
     char* const start = buffer_.get();
-    std::size_t n = input_.supply(start, kBlock);
-    bool ended = n == 0;
-    while (!ended && n < kMarkSize && std::memcmp(start, kMark, n) == 0) {
-        const std::size_t more = input_.supply(start + n, kBlock - n);
-        ended = more == 0;
-        n += more;
-    }
+    const ListInput::Start first = input_.supplyStart(start, kBlock);
+    const std::size_t n = first.size;
     pos_ = start;
     end_ = start + n;
     start[n] = kStop;
-    physicalEnd_ = ended;
-    if (n >= kMarkSize && std::memcmp(start, kMark, kMarkSize) == 0) {
+    physicalEnd_ = first.ended;
+    if (first.marked) {
         lineStart_ = kMarkSize;
-        if (n == kMarkSize && !ended) {
+        if (n == kMarkSize && !first.ended) {
             // Nothing but the mark came yet: the next block begins after it.
             blockOffset_ = kMarkSize;
             pos_ = end_ = start;

@@ -104,12 +104,33 @@ int openForWriting(const std::string& name, bool, int& fd) {
     return descriptorFor(handle, _O_WRONLY, fd);
 }
 
-int windows::createNewFile(const std::string& name, int& fd) {
+int windows::createStagedFile(const std::string& name, int& fd) {
     HANDLE handle;
-    if (const int error =
-            openHandle(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, handle))
+    if (const int error = openHandle(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN, handle))
         return error;
+    // The deletion is asked for by the file's disposition rather than by
+    // FILE_FLAG_DELETE_ON_CLOSE, which cannot be taken back: the file must
+    // outlive its handle when it becomes the document.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+        const int error = int(GetLastError());
+        CloseHandle(handle);
+        DeleteFileW(wide(name).c_str());
+        return error;
+    }
     return descriptorFor(handle, _O_WRONLY, fd);
+}
+
+int windows::keepStagedFile(int fd) {
+    const HANDLE handle = handleOf(fd);
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) return int(GetLastError());
+    FILE_DISPOSITION_INFO disposition{FALSE};
+    if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition))
+        return int(GetLastError());
+    return 0;
 }
 
 int readSome(int fd, char* buffer, std::size_t capacity, std::size_t& got) {

@@ -7,8 +7,13 @@
 
 namespace os::windows {
 
-// Creates a new file for writing; kErrorExists when the name is taken.
-int createNewFile(const std::string& name, int& fd);
+// Creates a new hidden file for writing, which the system deletes when its
+// last handle is closed (the program's end included) unless keepStagedFile
+// was called first; kErrorExists when the name is taken.
+int createStagedFile(const std::string& name, int& fd);
+// Makes the staged file on `fd` a plain file that stays: no longer hidden,
+// no longer to be deleted.
+int keepStagedFile(int fd);
 // The file a symbolic link finally leads to; `name` itself when it leads
 // nowhere.
 std::string linkTarget(const std::string& name);

@@ -16,10 +16,9 @@ std::string inFolder(const std::string& folder, const std::string& leaf) {
     return folder == "." ? leaf : folder + leaf;
 }
 
-// ".points.kml.Ab3xYz": hidden by its dot from the listings of most tools,
-// and the document's name first so that a stray one says whose it was. No
-// hidden attribute: the new file keeps its own attributes when it becomes
-// a new document.
+// ".points.kml.Ab3xYz": hidden by its dot from the listings of most tools
+// and by its attribute from Explorer's and dir's, and the document's name
+// first so that a stray one says whose it was.
 std::string hiddenName(const std::string& leaf) {
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr std::size_t kCount = sizeof kLetters - 1;
@@ -38,13 +37,16 @@ constexpr int kNameAttempts = 100;
 StagedFile::~StagedFile() { remove(); }
 
 // Windows cannot make a file without a name: it has a hidden one beside the
-// document from the start, whichever way is asked for.
+// document from the start, whichever way is asked for. It is marked for
+// deletion until it is put in place, so that the system removes it as the
+// last handle goes, also when the program is ended without a word
+// (TerminateProcess, Task Manager, a power loss aside).
 int StagedFile::create(const std::string& folder, const std::string& leaf, Way) {
     folderName_ = folder;
     leaf_ = leaf;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = hiddenName(leaf);
-        const int error = windows::createNewFile(inFolder(folder, candidate), fd_);
+        const int error = windows::createStagedFile(inFolder(folder, candidate), fd_);
         if (error == 0) {
             name_ = candidate;
             return 0;
@@ -60,8 +62,13 @@ int StagedFile::takeOverAttributes() { return 0; }
 
 int StagedFile::putInPlace(const std::optional<FileId>& keep, bool& refused) {
     refused = false;
+    replaceFailed_ = false;
     if (fd_ >= 0) {
-        const int error = closeFile(fd_);
+        // The document is neither hidden nor to be deleted: a new one keeps
+        // the file's own attributes (ReplaceFileW gives the replaced one's).
+        int error = windows::keepStagedFile(fd_);
+        const int closed = closeFile(fd_);
+        if (error == 0) error = closed;
         fd_ = -1;
         if (error != 0) {
             remove();
@@ -86,6 +93,7 @@ int StagedFile::putInPlace(const std::optional<FileId>& keep, bool& refused) {
                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!done) {
         const int error = int(GetLastError());
+        replaceFailed_ = true;
         remove();
         return error;
     }

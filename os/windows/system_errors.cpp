@@ -30,15 +30,13 @@ bool isNoRoom(int systemError) {
 }
 
 // The users' numbers are this system's own: 2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied.
+// found, 4 too many open files, 5 access denied, 32 a file that another
+// program holds open without sharing it, 33 a part of it locked.
 int fileErrorCode(int systemError, const char*) {
     switch (systemError) {
     case ERROR_DIRECTORY:        // a folder's name where a folder is needed is not one
     case ERROR_BAD_PATHNAME:
         return ERROR_PATH_NOT_FOUND;
-    case ERROR_SHARING_VIOLATION:  // another program holds the file
-    case ERROR_LOCK_VIOLATION:
-        return ERROR_ACCESS_DENIED;
     default:
         return systemError;
     }

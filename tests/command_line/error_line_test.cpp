@@ -102,6 +102,8 @@ TEST(ErrorLine, NamesThePlaceAndSaysWhatIsWrong) {
          "dotsmith: cannot write \"x.kml\": No space left on device (runtime error 101 at 0002:0002)"},
         {{5, FailSite::ResultClose}, {"x.txt", "x.kml", std::nullopt},
          "dotsmith: cannot close \"x.kml\": Permission denied (runtime error 5 at 0002:0003)"},
+        {{5, FailSite::ResultReplace, EACCES}, {"x.txt", "x.kml", std::nullopt},
+         "dotsmith: cannot replace \"x.kml\": Permission denied (runtime error 5 at 0002:0005)"},
         // A name's control bytes are escaped, its other bytes kept.
         {{2, FailSite::SourceOpen, ENOENT}, {"\x1b[2Jточки.txt", "x.kml", std::nullopt},
          "dotsmith: cannot open \"\\x1B[2Jточки.txt\": No such file or directory (runtime error 2 at 0001:0001)"},

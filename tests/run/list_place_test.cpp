@@ -30,7 +30,7 @@ TEST(ListPlace, OnlyAFailureInTheListsContentsHasAPlace) {
         EXPECT_TRUE(run::failedInTheList(site)) << unsigned(site);
     for (const FailSite site : {FailSite::SourceOpen, FailSite::SourceRead, FailSite::SourceClose,
                                 FailSite::ResultCreate, FailSite::ResultWrite, FailSite::ResultClose,
-                                FailSite::ResultIsSource, FailSite::ConsoleDevice})
+                                FailSite::ResultIsSource, FailSite::ResultReplace, FailSite::ConsoleDevice})
         EXPECT_FALSE(run::failedInTheList(site)) << unsigned(site);
 }
 

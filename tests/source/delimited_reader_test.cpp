@@ -195,6 +195,9 @@ TEST(DelimitedReader, BadRowsStopAtTheirCell) {
         const char* bytes;
     } cases[] = {
         {"a,1,2\nb,1\n", {}, FailSite::SourceCells, 106, 2, 4, ""},
+        // A first row of numbers is no header, however few its cells.
+        {"42.5,23.3\n", {}, FailSite::SourceCells, 106, 1, 10, ""},
+        {"a,42.5,23.3\n", DelimitedRules{.heights = true}, FailSite::SourceCells, 106, 1, 12, ""},
         {"a,1,2\nb,\"1,2\n", {}, FailSite::SourceQuote, 106, 2, 3, "\"1,2\n"},
         {"a,1,2\nb,1,2x\n", {}, FailSite::SourceReal, 106, 2, 5, "2x"},
         {"a;1;2,5.1\n", {}, FailSite::SourceReal, 106, 1, 5, "2,5.1"},
