@@ -70,6 +70,23 @@ void putRowTexts(TextOutput& result, const numbers::RecordTexts& texts, const Ro
     element(rows.code(), "<type>", "</type>");
 }
 
+// A delimited row's point, a waypoint or a track point alike: the opening
+// with the position, the elevation, the row's texts and the end. `literals`:
+// the room of the opening's fixed text, as the element's record asks it.
+template <std::size_t OpenSize, std::size_t CloseSize>
+void putRowPoint(TextOutput& result, std::size_t literals, const char (&open)[OpenSize],
+                 const char (&close)[CloseSize], bool heights, const RowTexts& rows,
+                 const numbers::SourceRecord& record, const numbers::RecordTexts& texts) {
+    char* p = result.reserve(recordRoom(literals));
+    p = appendLiteral(p, open);
+    p = putLatLon(p, record);
+    *p++ = '>';
+    if (heights) p = putElevation(p, record);
+    result.commit(p);
+    putRowTexts(result, texts, rows);
+    result.write(close);
+}
+
 }  // namespace
 
 GpxPointsDocument::GpxPointsDocument(const DocumentSettings& settings)
@@ -92,14 +109,7 @@ void GpxPointsDocument::writeRecord(TextOutput& result, const numbers::SourceRec
 
 void GpxPointsDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
                                  const numbers::RecordTexts& texts) const {
-    char* p = result.reserve(recordRoom(64));
-    p = appendLiteral(p, "<wpt");
-    p = putLatLon(p, record);
-    *p++ = '>';
-    if (heights_) p = putElevation(p, record);
-    result.commit(p);
-    putRowTexts(result, texts, rows_);
-    result.write("</wpt>\r\n");
+    putRowPoint(result, 64, "<wpt", "</wpt>\r\n", heights_, rows_, record, texts);
 }
 
 void GpxPointsDocument::writeFooter(TextOutput& result) const {
@@ -132,14 +142,7 @@ void GpxTrackDocument::writeRecord(TextOutput& result, const numbers::SourceReco
 
 void GpxTrackDocument::writeRow(TextOutput& result, const numbers::SourceRecord& record,
                                 const numbers::RecordTexts& texts) const {
-    char* p = result.reserve(recordRoom(48));
-    p = appendLiteral(p, "<trkpt");
-    p = putLatLon(p, record);
-    *p++ = '>';
-    if (heights_) p = putElevation(p, record);
-    result.commit(p);
-    putRowTexts(result, texts, rows_);
-    result.write("</trkpt>\r\n");
+    putRowPoint(result, 48, "<trkpt", "</trkpt>\r\n", heights_, rows_, record, texts);
 }
 
 void GpxTrackDocument::writeFooter(TextOutput& result) const {
