@@ -45,7 +45,7 @@ public:
     // whole cost for a record in range.
     void recordRead(const numbers::SourceRecord& record, std::uint64_t line) {
         if (!shown_) return;
-        if (!latitudeInside(record.lat.value()) || !longitudeInside(record.lon.value())) outOfRange(record, line);
+        if (!record.lat.withinMagnitude(90) || !record.lon.withinMagnitude(180)) outOfRange(record, line);
     }
 
     // The ranges, their bounds included: -180 and 180 are one meridian.

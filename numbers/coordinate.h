@@ -67,12 +67,21 @@ public:
     // is the token's (whole digits and six decimals over 10^6).
     SixByteReal value() const {
         if (!holdsText()) return SixByteReal::fromPacked(lead_);
-        const bool minus = (lead_ & 0xFF) == '-';
-        const int wholeLength = leadLength() - int(minus);
-        const std::uint64_t whole = valueOfDigits(lead_ >> (8 * int(minus)), wholeLength);
-        const std::uint64_t millionths = whole * 1'000'000 + valueOfDigits(decimals_ >> 8, 6);
+        const bool minus = textIsNegative();
+        const std::uint64_t millionths = textMillionths();
         if (millionths == 0) return SixByteReal{};
         return storeQuotient(millionths, 6, minus);
+    }
+
+    // Whether the stored value lies within -bound..bound, the bounds
+    // included, for a whole bound below 2^20. A text is decided by its
+    // digits, without the store: its stored value lies closer to the token
+    // than half a millionth, so on the same side of the bound, and a token
+    // that is the bound itself stores exactly.
+    bool withinMagnitude(std::uint32_t bound) const {
+        if (holdsText()) return textMillionths() <= std::uint64_t(bound) * 1'000'000;
+        const long double stored = value().toLongDouble();
+        return stored >= -static_cast<long double>(bound) && stored <= bound;
     }
     long double toLongDouble() const { return value().toLongDouble(); }
 
@@ -92,6 +101,13 @@ public:
 private:
     static constexpr std::uint64_t kSevenBytes = (std::uint64_t(1) << 56) - 1;
     int leadLength() const { return int(decimals_ >> 56); }
+    bool textIsNegative() const { return (lead_ & 0xFF) == '-'; }
+    // A text's magnitude in millionths: its whole digits and six decimals.
+    std::uint64_t textMillionths() const {
+        const bool minus = textIsNegative();
+        const std::uint64_t whole = valueOfDigits(lead_ >> (8 * int(minus)), leadLength() - int(minus));
+        return whole * 1'000'000 + valueOfDigits(decimals_ >> 8, 6);
+    }
 
     std::uint64_t lead_ = 0;      // the packed SixByteReal, or the sign and whole digits
     std::uint64_t decimals_ = 0;  // 0, or the point, six decimals and the lead's length

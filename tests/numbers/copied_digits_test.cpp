@@ -48,6 +48,12 @@ Checked check(const std::string& token) {
     checked.copied = coordinate.holdsText();
     EXPECT_EQ(checked.copied, quick.decimals <= 6 && quick.whole() < (1u << 20)) << token;
     EXPECT_EQ(coordinate.value().packed(), stored.packed()) << token;
+    // The ranges decided from the digits as from the stored value.
+    for (const std::uint32_t bound : {90u, 180u}) {
+        const long double value = stored.toLongDouble();
+        EXPECT_EQ(coordinate.withinMagnitude(bound), value >= -static_cast<long double>(bound) && value <= bound)
+            << token << " within " << bound;
+    }
 
     char fast[numbers::kNumberTextCapacity + 8], plain[numbers::kNumberTextCapacity + 8];
     const std::string copiedText(fast, numbers::formatSixDecimals(fast, coordinate));
@@ -119,6 +125,13 @@ TEST(CopiedDigits, TheEdgesOfTheRule) {
         {"0.0000005", "0.000000", false},
         {"-0.0000004", "-0.000000", false},
         {"12.3456785", "12.345679", false},
+        // The ranges' bounds, either side of them.
+        {"90", "90.000000", true},
+        {"-90.000001", "-90.000001", true},
+        {"89.999999", "89.999999", true},
+        {"180.000000", "180.000000", true},
+        {"-180.000001", "-180.000001", true},
+        {"90.0000001", "90.000000", false},
     };
     for (const Case& c : cases) {
         const Checked checked = check(c.token);
