@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "numbers/coordinate.h"
+#include "numbers/record_id.h"
 #include "numbers/six_byte_real.h"
 
 namespace numbers {
@@ -117,6 +118,13 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
 NUMBERS_ALWAYS_INLINE char* formatSixDecimals(char* out, const numbers::Coordinate& value) {
     if (value.holdsText()) return value.copyText(out);
     return formatSixDecimals(out, value.value());
+}
+
+// A record's id: the token's own digits where it holds them, else the text
+// of its value. Writes up to seven bytes past the end.
+NUMBERS_ALWAYS_INLINE char* formatInteger(char* out, const numbers::RecordId& id) {
+    if (id.holdsText()) return id.copyText(out);
+    return formatInteger(out, id.value());
 }
 
 // Ids and counts are below 10^9 and not negative: groups of three digits

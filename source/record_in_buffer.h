@@ -44,7 +44,7 @@ NUMBERS_ALWAYS_INLINE const char* quickPart(const char* p, numbers::QuickDigits&
 // Parts of either shape: the bytes of decimal degrees, for a text copied
 // from them, or the digits of the parts of forms 2 and 3, composed at once.
 template <int count, typename Part>
-NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, std::int32_t& id, Part (&parts)[count]) {
+NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, numbers::RecordId& id, Part (&parts)[count]) {
     p = numbers::quickInteger(skipInLine(p), id);
     // Unrolled: each part's words stay in registers for what is made of them.
 #pragma GCC unroll 8

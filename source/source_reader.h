@@ -13,6 +13,9 @@
 #include <string>
 
 #include "errors/run_error.h"
+#include "numbers/always_inline.h"
+#include "numbers/coordinate.h"
+#include "numbers/quick_token.h"
 #include "numbers/six_byte_real.h"
 #include "numbers/source_record.h"
 #include "os/files.h"
@@ -21,6 +24,7 @@
 #include "source/byte_supplier.h"
 #include "source/file_supplier.h"
 #include "source/open_list.h"
+#include "source/record_in_buffer.h"
 #include "source/token_place.h"
 
 namespace source {
@@ -46,7 +50,25 @@ public:
 
     // Reads one record in the given form and skips the rest of its line.
     // A missing token (end of data inside the record) stops with 106.
-    numbers::SourceRecord readRecord(AngleForm form);
+    // Inline for the common record of decimal degrees, which lies whole in
+    // the buffer and is read straight from it, in the caller's own loop: a
+    // call and its frame would cost as much as the record's tokens.
+    NUMBERS_ALWAYS_INLINE numbers::SourceRecord readRecord(AngleForm form) {
+        skipSeparators();
+        record_ = placeHere();
+        if (form != AngleForm::DecimalDegrees) return readRecordIn(form);
+        numbers::SourceRecord record;
+        numbers::QuickReal quick[2];
+        const char* const end = recordInBuffer(pos_, record.id, quick);
+        if (end == nullptr) return readTokens<1, false>();
+        pos_ = end;
+        skipLineQuickly();
+        // A decimal degree's token is its own text where the store keeps
+        // its digits; its value is stored only where it is asked for.
+        record.lat = numbers::quickCoordinate(quick[0]);
+        record.lon = numbers::quickCoordinate(quick[1]);
+        return record;
+    }
     // The same with one more value after the angles: the height, read by
     // the same rules as an angle's token.
     numbers::SourceRecord readRecordWithHeight(AngleForm form);
@@ -191,9 +213,14 @@ private:
     static constexpr std::size_t kTailRoom = 1 + 8;
 
     // readRecord in each form, with or without heights: the record straight
-    // from the buffer, or the tokens one by one.
+    // from the buffer, or the tokens one by one; for records of degrees and
+    // minutes or of degrees, minutes and seconds, in that order.
     template <int perAngle, bool heights>
     numbers::SourceRecord readRecordIn();
+    numbers::SourceRecord readRecordIn(AngleForm form);
+    // The tokens one by one through their scanners, from the record's start.
+    template <int perAngle, bool heights>
+    numbers::SourceRecord readTokens();
 
     std::unique_ptr<char[]> buffer_;
     const char* pos_ = nullptr;
