@@ -90,8 +90,9 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
     std::uint64_t units = 0;  // value * 10^6, rounded
     // From 61 binary places on, value * 10^6 is below a half.
     if (s <= 60) {
+        // The first bit shifted out added: one shift less, then halved.
         const std::uint64_t scaled = value.significand() * 1'000'000;
-        units = (scaled >> s) + ((scaled >> (s - 1)) & 1);
+        units = ((scaled >> (s - 1)) + 1) >> 1;
     }
     *out = '-';
     out += value.isNegative();

@@ -53,21 +53,32 @@ public:
     // Inline for the common record of decimal degrees, which lies whole in
     // the buffer and is read straight from it, in the caller's own loop: a
     // call and its frame would cost as much as the record's tokens.
-    NUMBERS_ALWAYS_INLINE numbers::SourceRecord readRecord(AngleForm form) {
+    numbers::SourceRecord readRecord(AngleForm form) {
+        numbers::SourceRecord record;
+        readRecordInto(form, record);
+        return record;
+    }
+    // The same into the caller's record, all of it (the height zero). Inline
+    // for the common record of decimal degrees, which lies whole in the
+    // buffer and is read straight from it, in the caller's own loop: a call
+    // and its frame, and a record made and copied, would cost as much as
+    // the record's tokens.
+    NUMBERS_ALWAYS_INLINE void readRecordInto(AngleForm form, numbers::SourceRecord& record) {
         skipSeparators();
         record_ = placeHere();
-        if (form != AngleForm::DecimalDegrees) return readRecordIn(form);
-        numbers::SourceRecord record;
         numbers::QuickReal quick[2];
-        const char* const end = recordInBuffer(pos_, record.id, quick);
-        if (end == nullptr) return readTokens<1, false>();
+        const char* const end = form == AngleForm::DecimalDegrees ? recordInBuffer(pos_, record.id, quick) : nullptr;
+        if (end == nullptr) {
+            record = form == AngleForm::DecimalDegrees ? readTokens<1, false>() : readRecordIn(form);
+            return;
+        }
         pos_ = end;
         skipLineQuickly();
         // A decimal degree's token is its own text where the store keeps
         // its digits; its value is stored only where it is asked for.
         record.lat = numbers::quickCoordinate(quick[0]);
         record.lon = numbers::quickCoordinate(quick[1]);
-        return record;
+        record.height = numbers::Coordinate();
     }
     // The same with one more value after the angles: the height, read by
     // the same rules as an angle's token.
@@ -141,12 +152,16 @@ private:
     }
     void skipSeparatorsOnward();
     void skipLine();
-    // The same where the line ends with LF right at the position, as after
-    // most records, without a call; else skipLine.
+    // The same right after a record's last token, where the line most often
+    // ends with LF at the position: without a call, and without asking
+    // whether the LF ends a CR LF pair (the record lies between); else
+    // skipLine.
     void skipLineQuickly() {
         if (*pos_ == '\n' && end_ - pos_ >= 2) {
             ++pos_;
-            lineEnded('\n');
+            ++line_;
+            lineStart_ = offsetOf(pos_);
+            lastEndWasCR_ = false;
             return;
         }
         skipLine();
