@@ -148,8 +148,8 @@ NUMBERS_ALWAYS_INLINE std::uint64_t wholeText(const QuickReal& real, int& length
 // the text where they are the stored value's text, else its stored value.
 // Seven whole digits may pass the bound; six never do (10^6 < 2^20).
 NUMBERS_ALWAYS_INLINE Coordinate quickCoordinate(const QuickReal& real) {
-    if (real.decimals > 6 || (real.wholeDigits == 7 && real.whole() >= detail::kWholeBelow))
-        return Coordinate(storeQuickReal(real));
+    if (real.decimals == 7) return Coordinate(storeSevenDecimals(real));
+    if (real.wholeDigits == 7 && real.whole() >= detail::kWholeBelow) return Coordinate(storeQuickReal(real));
     int leadLength;
     std::uint64_t lead = detail::wholeText(real, leadLength);
     // A whole part that begins with a digit other than 0 is no zero.

@@ -21,14 +21,13 @@ NUMBERS_ALWAYS_INLINE std::uint64_t eightBytes(const char* p) {
 }
 
 // Where the first byte of `chunk` that is not a decimal digit lies: 0 to 7,
-// or 8 when all eight are digits. A byte is a digit when its high half is 3
-// and adding 6 keeps it so (0x30..0x39); a carry out of a byte that is not
-// a digit only disturbs the bytes after it, which do not count.
+// or 8 when all eight are digits. Less '0', a digit is 0 to 9, and adding
+// 0x76 leaves its high bit clear; any other byte has its high bit set after
+// the one or the other. A borrow or a carry out of a byte that is not a
+// digit only disturbs the bytes after it, which do not count.
 NUMBERS_ALWAYS_INLINE int digitsAtStart(std::uint64_t chunk) {
-    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
-    constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
-    const std::uint64_t notDigit =
-        ((chunk & kHighHalves) ^ kThrees) | (((chunk + 0x0606060606060606ULL) & kHighHalves) ^ kThrees);
+    const std::uint64_t fromZero = chunk - 0x3030303030303030ULL;
+    const std::uint64_t notDigit = (fromZero | (fromZero + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) >> 3;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "numbers/coordinate.h"
+#include "numbers/record_id.h"
 #include "numbers/six_byte_real.h"
 
 namespace numbers {
@@ -89,8 +90,9 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
     std::uint64_t units = 0;  // value * 10^6, rounded
     // From 61 binary places on, value * 10^6 is below a half.
     if (s <= 60) {
+        // The first bit shifted out added: one shift less, then halved.
         const std::uint64_t scaled = value.significand() * 1'000'000;
-        units = (scaled >> s) + ((scaled >> (s - 1)) & 1);
+        units = ((scaled >> (s - 1)) + 1) >> 1;
     }
     *out = '-';
     out += value.isNegative();
@@ -117,6 +119,13 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
 NUMBERS_ALWAYS_INLINE char* formatSixDecimals(char* out, const numbers::Coordinate& value) {
     if (value.holdsText()) return value.copyText(out);
     return formatSixDecimals(out, value.value());
+}
+
+// A record's id: the token's own digits where it holds them, else the text
+// of its value. Writes up to seven bytes past the end.
+NUMBERS_ALWAYS_INLINE char* formatInteger(char* out, const numbers::RecordId& id) {
+    if (id.holdsText()) return id.copyText(out);
+    return formatInteger(out, id.value());
 }
 
 // Ids and counts are below 10^9 and not negative: groups of three digits

@@ -16,6 +16,7 @@
 
 #include "numbers/always_inline.h"
 #include "numbers/eight_digits.h"
+#include "numbers/record_id.h"
 
 namespace numbers {
 
@@ -28,9 +29,27 @@ NUMBERS_ALWAYS_INLINE const char* quickInteger(const char* p, std::int32_t& valu
     p += minus || *p == '+';
     const std::uint64_t chunk = eightBytes(p);
     const int n = digitsAtStart(chunk);
-    if (n == 0 || n == 8 || byteOf(chunk, n) > ' ') return nullptr;
+    if (n == 0 || n == 8 || !quickEndsToken(p[n])) return nullptr;
     const std::uint32_t bits = std::uint32_t(valueOfDigits(chunk, n));
     value = static_cast<std::int32_t>(minus ? ~bits + 1 : bits);
+    return p + n;
+}
+
+// The same token as a record's id: its digits kept as its text where they
+// are the value's (numbers/record_id.h), else its value.
+NUMBERS_ALWAYS_INLINE const char* quickInteger(const char* p, RecordId& id) {
+    const unsigned char first = static_cast<unsigned char>(*p);
+    const bool minus = first == '-';
+    p += minus || first == '+';
+    const std::uint64_t chunk = eightBytes(p);
+    const int n = digitsAtStart(chunk);
+    if (n == 0 || n == 8 || !quickEndsToken(p[n])) return nullptr;
+    if (unsigned(first - '1') < 9u || (first == '0' && n == 1)) {
+        id = RecordId::fromDigits(chunk, n);
+    } else {
+        const std::uint32_t bits = std::uint32_t(valueOfDigits(chunk, n));
+        id = RecordId(static_cast<std::int32_t>(minus ? ~bits + 1 : bits));
+    }
     return p + n;
 }
 
@@ -80,8 +99,8 @@ NUMBERS_ALWAYS_INLINE const char* quickReal(const char* p, QuickReal& real) {
     if (*p == '.') {
         fraction = eightBytes(p + 1);
         decimals = digitsAtStart(fraction);
-        if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
         p += 1 + decimals;
+        if (decimals == 8 || !quickEndsToken(*p)) return nullptr;
     } else if (!quickEndsToken(*p)) {
         return nullptr;
     }
@@ -115,7 +134,7 @@ NUMBERS_ALWAYS_INLINE const char* quickDigits(const char* p, QuickDigits& part) 
     if (*p == '.') {
         const std::uint64_t fraction = eightBytes(p + 1);
         decimals = digitsAtStart(fraction);
-        if (decimals == 8 || byteOf(fraction, decimals) > ' ') return nullptr;
+        if (decimals == 8 || !quickEndsToken(p[1 + decimals])) return nullptr;
         digits = digits * detail::kQuickTens[decimals] + valueOfDigits(fraction, decimals);
         p += 1 + decimals;
     } else if (!quickEndsToken(*p)) {

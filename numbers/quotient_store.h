@@ -49,6 +49,14 @@ NUMBERS_ALWAYS_INLINE SixByteReal storeQuickReal(const QuickReal& real) {
     return storeQuotient(magnitude, real.decimals, real.minus);
 }
 
+// The same for a token of seven decimals, the most a short token has: the
+// power of ten known here, its reciprocal and its bits are constants.
+NUMBERS_ALWAYS_INLINE SixByteReal storeSevenDecimals(const QuickReal& real) {
+    const std::uint64_t magnitude = real.whole() * 10'000'000 + valueOfDigits(real.fractionBytes, 7);
+    if (magnitude == 0) return SixByteReal{};
+    return storeQuotient(magnitude, 7, real.minus);
+}
+
 // A short token's stored magnitude as a long double, exact: a whole number
 // (below 10^7) is stored exactly; any other goes through the store rule,
 // whose 40 bits the 64-bit significand holds.

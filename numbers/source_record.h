@@ -3,11 +3,12 @@
 #include <cstdint>
 
 #include "numbers/coordinate.h"
+#include "numbers/record_id.h"
 
 namespace numbers {
 
 struct SourceRecord {
-    std::int32_t id = 0;
+    RecordId id;
     Coordinate lat;     // decimal degrees
     Coordinate lon;     // decimal degrees
     Coordinate height;  // metres; zero when the list has no heights

@@ -32,9 +32,12 @@ template <bool heights, bool swapAxes>
 std::int32_t convertAsRead(source::SourceReader& list, const ListRules& rules, documents::TextOutput& result,
                            const documents::DocumentWriter& document, ConversionObserver& observer) {
     std::int32_t count = 0;
+    numbers::SourceRecord record;
     while (!list.atEndOfRecords()) {
-        numbers::SourceRecord record =
-            heights ? list.readRecordWithHeight(rules.form) : list.readRecord(rules.form);
+        if constexpr (heights)
+            record = list.readRecordWithHeight(rules.form);
+        else
+            list.readRecordInto(rules.form, record);
         if constexpr (swapAxes) std::swap(record.lat, record.lon);
         document.writeRecord(result, record);
         count = countedOne(count);

@@ -43,9 +43,10 @@ NUMBERS_ALWAYS_INLINE const char* quickPart(const char* p, numbers::QuickDigits&
 
 // Parts of either shape: the bytes of decimal degrees, for a text copied
 // from them, or the digits of the parts of forms 2 and 3, composed at once.
+// The record starts at `p`, where the separators before it have been passed.
 template <int count, typename Part>
-NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, std::int32_t& id, Part (&parts)[count]) {
-    p = numbers::quickInteger(skipInLine(p), id);
+NUMBERS_ALWAYS_INLINE const char* recordInBuffer(const char* p, numbers::RecordId& id, Part (&parts)[count]) {
+    p = numbers::quickInteger(p, id);
     // Unrolled: each part's words stay in registers for what is made of them.
 #pragma GCC unroll 8
     for (int i = 0; i < count && p; ++i) p = quickPart(skipInLine(p), parts[i]);

@@ -292,14 +292,8 @@ numbers::SixByteReal SourceReader::readHeight() {
 
 // Every token of the record is read before a composed angle is reported too
 // large, latitude before longitude (and the height after them).
-numbers::SourceRecord SourceReader::readRecord(AngleForm form) {
-    skipSeparators();
-    record_ = placeHere();
-    switch (form) {
-    case AngleForm::DecimalDegrees: return readRecordIn<1, false>();
-    case AngleForm::DegreesDecimalMinutes: return readRecordIn<2, false>();
-    case AngleForm::DegreesMinutesSeconds: break;
-    }
+numbers::SourceRecord SourceReader::readRecordIn(AngleForm form) {
+    if (form == AngleForm::DegreesDecimalMinutes) return readRecordIn<2, false>();
     return readRecordIn<3, false>();
 }
 
@@ -342,6 +336,12 @@ numbers::SourceRecord SourceReader::readRecordIn() {
         }
         return record;
     }
+    return readTokens<perAngle, heights>();
+}
+
+template <int perAngle, bool heights>
+numbers::SourceRecord SourceReader::readTokens() {
+    numbers::SourceRecord record;
     record.id = readInteger();
     if constexpr (perAngle == 1) {
         // Decimal degrees are the part as stored, with no second store.
@@ -359,5 +359,8 @@ numbers::SourceRecord SourceReader::readRecordIn() {
     }
     return record;
 }
+
+// The record of decimal degrees that the inline readRecord leaves.
+template numbers::SourceRecord SourceReader::readTokens<1, false>();
 
 }  // namespace source

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "errors/run_error.h"
+#include "numbers/always_inline.h"
+#include "numbers/coordinate.h"
+#include "numbers/quick_token.h"
 #include "numbers/six_byte_real.h"
 #include "numbers/source_record.h"
 #include "os/files.h"
@@ -21,6 +24,7 @@
 #include "source/byte_supplier.h"
 #include "source/file_supplier.h"
 #include "source/open_list.h"
+#include "source/record_in_buffer.h"
 #include "source/token_place.h"
 
 namespace source {
@@ -46,7 +50,36 @@ public:
 
     // Reads one record in the given form and skips the rest of its line.
     // A missing token (end of data inside the record) stops with 106.
-    numbers::SourceRecord readRecord(AngleForm form);
+    // Inline for the common record of decimal degrees, which lies whole in
+    // the buffer and is read straight from it, in the caller's own loop: a
+    // call and its frame would cost as much as the record's tokens.
+    numbers::SourceRecord readRecord(AngleForm form) {
+        numbers::SourceRecord record;
+        readRecordInto(form, record);
+        return record;
+    }
+    // The same into the caller's record, all of it (the height zero). Inline
+    // for the common record of decimal degrees, which lies whole in the
+    // buffer and is read straight from it, in the caller's own loop: a call
+    // and its frame, and a record made and copied, would cost as much as
+    // the record's tokens.
+    NUMBERS_ALWAYS_INLINE void readRecordInto(AngleForm form, numbers::SourceRecord& record) {
+        skipSeparators();
+        record_ = placeHere();
+        numbers::QuickReal quick[2];
+        const char* const end = form == AngleForm::DecimalDegrees ? recordInBuffer(pos_, record.id, quick) : nullptr;
+        if (end == nullptr) {
+            record = form == AngleForm::DecimalDegrees ? readTokens<1, false>() : readRecordIn(form);
+            return;
+        }
+        pos_ = end;
+        skipLineQuickly();
+        // A decimal degree's token is its own text where the store keeps
+        // its digits; its value is stored only where it is asked for.
+        record.lat = numbers::quickCoordinate(quick[0]);
+        record.lon = numbers::quickCoordinate(quick[1]);
+        record.height = numbers::Coordinate();
+    }
     // The same with one more value after the angles: the height, read by
     // the same rules as an angle's token.
     numbers::SourceRecord readRecordWithHeight(AngleForm form);
@@ -119,12 +152,16 @@ private:
     }
     void skipSeparatorsOnward();
     void skipLine();
-    // The same where the line ends with LF right at the position, as after
-    // most records, without a call; else skipLine.
+    // The same right after a record's last token, where the line most often
+    // ends with LF at the position: without a call, and without asking
+    // whether the LF ends a CR LF pair (the record lies between); else
+    // skipLine.
     void skipLineQuickly() {
         if (*pos_ == '\n' && end_ - pos_ >= 2) {
             ++pos_;
-            lineEnded('\n');
+            ++line_;
+            lineStart_ = offsetOf(pos_);
+            lastEndWasCR_ = false;
             return;
         }
         skipLine();
@@ -191,9 +228,14 @@ private:
     static constexpr std::size_t kTailRoom = 1 + 8;
 
     // readRecord in each form, with or without heights: the record straight
-    // from the buffer, or the tokens one by one.
+    // from the buffer, or the tokens one by one; for records of degrees and
+    // minutes or of degrees, minutes and seconds, in that order.
     template <int perAngle, bool heights>
     numbers::SourceRecord readRecordIn();
+    numbers::SourceRecord readRecordIn(AngleForm form);
+    // The tokens one by one through their scanners, from the record's start.
+    template <int perAngle, bool heights>
+    numbers::SourceRecord readTokens();
 
     std::unique_ptr<char[]> buffer_;
     const char* pos_ = nullptr;

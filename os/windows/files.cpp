@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "os/system_errors.h"
 #include "os/windows/files_of_windows.h"
 #include "os/windows/wide.h"
@@ -133,10 +135,30 @@ int windows::keepStagedFile(int fd) {
     return 0;
 }
 
+bool windows::serialQueue(HANDLE handle, DWORD& queued) {
+    // Only a communications device answers ClearCommError (a console, a
+    // printer or NUL does not). Its clearing of the line's error flags is
+    // what lets the reads go on after a byte was garbled on the line.
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (GetFileType(handle) != FILE_TYPE_CHAR || !ClearCommError(handle, &errors, &status)) return false;
+    queued = status.cbInQue;
+    return true;
+}
+
 int readSome(int fd, char* buffer, std::size_t capacity, std::size_t& got) {
+    const HANDLE handle = handleOf(fd);
     DWORD n = 0;
-    const DWORD most = capacity > 0x7fffffff ? 0x7fffffff : DWORD(capacity);
-    if (ReadFile(handleOf(fd), buffer, most, &n, nullptr)) {
+    DWORD most = capacity > 0x7fffffff ? 0x7fffffff : DWORD(capacity);
+    // A serial line gives what its queue holds, at once; with nothing
+    // queued (no wait came before), a read of one byte waits for the next.
+    DWORD queued = 0;
+    const bool serial = windows::serialQueue(handle, queued);
+    if (serial) most = std::min(most, std::max<DWORD>(queued, 1));
+    if (ReadFile(handle, buffer, most, &n, nullptr)) {
+        // A serial line never ends of itself: nothing read is the port's own
+        // time-out, not the end of the list (which its Ctrl+Z is).
+        if (serial && n == 0) return kErrorWouldWait;
         got = n;
         return 0;
     }

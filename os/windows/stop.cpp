@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "os/windows/files_of_windows.h"
 #include "os/windows/wide.h"
 
 namespace os {
@@ -17,8 +18,9 @@ struct WaitFor {
     short ready = 0;  // set when the descriptor is ready, at its end or failed
 };
 
-// How often a wait looks again at a pipe, which Windows cannot wait on: a
-// list arriving on a pipe is read within this time.
+// How often a wait looks again at a pipe or a serial line, which Windows
+// cannot wait on together with the wake-up: a list arriving there is read
+// within this time.
 constexpr DWORD kPipeLookMs = 10;
 
 // Whether Enter waits among the console's `events` input events.
@@ -52,6 +54,10 @@ bool readyNow(const WaitFor& item, HANDLE& waitable) {
         return waiting > 0;
     }
     case FILE_TYPE_CHAR: {
+        // A serial line is read when its queue holds bytes (or it fails,
+        // which the read then says).
+        DWORD queued = 0;
+        if ((item.events & kReadable) && windows::serialQueue(handle, queued)) return queued > 0;
         DWORD events = 0;
         if (!(item.events & kReadable) || !GetNumberOfConsoleInputEvents(handle, &events)) return true;
         DWORD mode = 0;

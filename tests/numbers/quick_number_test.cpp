@@ -15,7 +15,9 @@
 #include "numbers/angle.h"
 #include "numbers/decimal_token.h"
 #include "numbers/eight_digits.h"
+#include "numbers/number_text.h"
 #include "numbers/quick_token.h"
+#include "numbers/record_id.h"
 #include "numbers/quotient_store.h"
 #include "numbers/six_byte_real.h"
 #include "support/heavy_tests.h"
@@ -75,7 +77,7 @@ std::string shortToken(std::mt19937_64& random) {
 // same stored value, magnitude and sign; the short shapes are all taken.
 TEST(QuickTokens, WhatTheyTakeTheScannersReadTheSame) {
     std::mt19937_64 random(20261230);
-    long integersTaken = 0, realsTaken = 0;
+    long integersTaken = 0, realsTaken = 0, integerTexts = 0;
     const long cases = testing_support::randomCases(50'000, 5'000'000);
     for (long i = 0; i < cases; ++i) {
         const std::string token = shortToken(random);
@@ -88,6 +90,18 @@ TEST(QuickTokens, WhatTheyTakeTheScannersReadTheSame) {
             ASSERT_EQ(end, tokenEnd) << token;
             ASSERT_TRUE(testing_support::parseInteger(token, plainId)) << token;
             ASSERT_EQ(quickId, plainId) << token;
+        }
+        // As a record's id: the same tokens and value, and where the digits
+        // are kept, they are the value's text.
+        numbers::RecordId recordId;
+        const char* const idEnd = numbers::quickInteger(buffered.begin(), recordId);
+        ASSERT_EQ(idEnd, numbers::quickInteger(buffered.begin(), quickId)) << token;
+        if (idEnd) {
+            ASSERT_EQ(recordId.value(), plainId) << token;
+            char copied[16], made[numbers::kNumberTextCapacity];
+            const std::string copiedText(copied, numbers::formatInteger(copied, recordId));
+            ASSERT_EQ(copiedText, std::string(made, numbers::formatInteger(made, plainId))) << token;
+            integerTexts += recordId.holdsText();
         }
 
         numbers::QuickReal quick{};
@@ -123,7 +137,36 @@ TEST(QuickTokens, WhatTheyTakeTheScannersReadTheSame) {
         }
     }
     EXPECT_GT(integersTaken, cases / 10);
+    EXPECT_GT(integerTexts, integersTaken / 2);
     EXPECT_GT(realsTaken, cases / 4);
+}
+
+// Every id of one to seven digits (every 997th without HEAVY_RANDOM_TESTS)
+// as a token's kept digits: its value and its text, formatInteger's, from
+// any bytes after the digits.
+TEST(RecordIds, KeptDigitsAreTheValueAndItsText) {
+    std::mt19937_64 random(20270102);
+    const std::uint32_t step = testing_support::heavyRandomTests() ? 1 : 997;
+    for (std::uint32_t v = 0; v < 10'000'000; v += step) {
+        const std::string digits = std::to_string(v);
+        char bytes[8];
+        for (char& b : bytes) b = char(random());
+        std::memcpy(bytes, digits.data(), digits.size());
+        const numbers::RecordId id = numbers::RecordId::fromDigits(numbers::eightBytes(bytes), int(digits.size()));
+        ASSERT_TRUE(id.holdsText()) << v;
+        ASSERT_EQ(id.value(), std::int32_t(v));
+        char text[16];
+        ASSERT_EQ(std::string(text, numbers::formatInteger(text, id)), digits);
+    }
+    // A value is held as it is, whatever its sign.
+    for (const std::int32_t v : {0, 7, -1, -2147483647 - 1, 2147483647, 1000000000}) {
+        const numbers::RecordId id(v);
+        EXPECT_FALSE(id.holdsText());
+        EXPECT_EQ(id.value(), v);
+        char copied[numbers::kNumberTextCapacity], made[numbers::kNumberTextCapacity];
+        EXPECT_EQ(std::string(copied, numbers::formatInteger(copied, id)),
+                  std::string(made, numbers::formatInteger(made, v)));
+    }
 }
 
 // The quotient's leading bits give what one division gives, over random

@@ -34,7 +34,7 @@ struct Outcome {
     bool read = false;
     std::int32_t id = 0;
     std::uint64_t lat = 0, lon = 0, height = 0;
-    std::string texts;  // the documents' six-decimal texts of the three
+    std::string texts;  // the documents' texts of the id and the three numbers
     std::uint64_t line = 0, taken = 0;
     int code = 0;
     errors::FailSite site{};
@@ -60,8 +60,12 @@ Outcome outcomeOf(source::SourceReader& reader, source::AngleForm form, bool hei
         o.lat = r.lat.value().packed();
         o.lon = r.lon.value().packed();
         o.height = r.height.value().packed();
-        char text[3 * numbers::kNumberTextCapacity];
-        char* end = numbers::formatSixDecimals(text, r.lat);
+        // The id's text as the documents write it (the token's digits where
+        // it keeps them), then the three numbers'.
+        char text[4 * numbers::kNumberTextCapacity];
+        char* end = numbers::formatInteger(text, r.id);
+        *end++ = ',';
+        end = numbers::formatSixDecimals(end, r.lat);
         *end++ = ',';
         end = numbers::formatSixDecimals(end, r.lon);
         *end++ = ',';
