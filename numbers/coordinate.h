@@ -85,6 +85,7 @@ public:
         return stored >= -static_cast<long double>(bound) && stored <= bound;
     }
     long double toLongDouble() const { return value().toLongDouble(); }
+    double toDouble() const { return value().toDouble(); }
 
     // Writes the text held: eight bytes and eight, so up to two bytes past
     // its end are written over.

@@ -9,8 +9,10 @@
 // (2 - 2^-39) * 2^126 (about 1.7e38). Nothing else touches these bits.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "errors/run_error.h"
 
@@ -52,6 +54,9 @@ public:
 
     // Exact: every six-byte value is a long double.
     long double toLongDouble() const;
+    // Exact as well: 40 significant bits and a power of two from -128 to
+    // 126 are a double's, normal; made on its bits, without the coprocessor.
+    double toDouble() const;
 
     friend constexpr bool operator==(const SixByteReal&, const SixByteReal&) = default;
 
@@ -81,6 +86,15 @@ inline long double SixByteReal::toLongDouble() const {
     const long double magnitude = static_cast<long double>(static_cast<std::int64_t>(significand())) *
                                   detail::kScaleOfExponentByte[packed() & 0xFF];
     return isNegative() ? -magnitude : magnitude;
+}
+
+inline double SixByteReal::toDouble() const {
+    if (isZero()) return 0.0;
+    constexpr int kDoubleBias = 1023;
+    constexpr int kFractionShift = 52 - 39;  // the 39 fraction bits go to the top of the double's 52
+    return std::bit_cast<double>((std::uint64_t(isNegative()) << 63) |
+                                 (std::uint64_t(binaryExponent() + kDoubleBias) << 52) |
+                                 (((packed_ >> 8) & kFractionMask) << kFractionShift));
 }
 
 namespace detail {
@@ -149,6 +163,28 @@ inline SixByteReal toSixByteReal(long double value, errors::FailSite site) {
     const detail::Kept kept = detail::keepFortyBits(p.significand, exponent);
     if (kept.exponent >= kOverflowExponent) errors::fail(errors::kRealOverflow, site);
     return detail::pack(kept, p.top);
+}
+
+// The same rule for a double, on its bits: a long double holds every double
+// exactly (its 53 significant bits are the leading 53 of the 64, the rest
+// zero), so this gives toSixByteReal's bits for the same value, without the
+// coprocessor and without an exception: null where that stops with 205 (an
+// infinite value, a NaN, or 2^127 and more once rounded). A double's
+// subnormals, below 2^-1022, store as zero like every magnitude below 2^-128.
+inline std::optional<SixByteReal> storeDouble(double value) {
+    constexpr int kLowestExponent = -128;
+    constexpr int kOverflowExponent = 127;
+    constexpr int kDoubleBias = 1023;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = int((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF) return std::nullopt;
+    const int exponent = biased - kDoubleBias;
+    if (biased == 0 || exponent < kLowestExponent) return SixByteReal{};
+    // The 52 fraction bits under the leading one, as the top of 64 bits.
+    const std::uint64_t significand = ((bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52)) << 11;
+    const detail::Kept kept = detail::keepFortyBits(significand, exponent);
+    if (kept.exponent >= kOverflowExponent) return std::nullopt;
+    return detail::pack(kept, std::uint16_t((bits >> 63) << 15));
 }
 
 // The same rule for a value given as its 64-bit significand (the leading

@@ -152,8 +152,8 @@ struct BatchPreparation {
     // The stored values are 40-bit binary fractions: a double holds each
     // exactly.
     std::pair<double, double> systemValues(const numbers::SourceRecord& record) const {
-        const double a = double(record.lat.toLongDouble());
-        const double b = double(record.lon.toLongDouble());
+        const double a = record.lat.toDouble();
+        const double b = record.lon.toDouble();
         return swapAxes ? std::pair(b, a) : std::pair(a, b);
     }
 
@@ -170,8 +170,8 @@ struct BatchPreparation {
             // The store rule fails (205) only on a magnitude of 2^127 and
             // more: a geographic system in radians gives one for a value of
             // about 3E36.
-            const auto lat = storedValue(b.first[i]);
-            const auto lon = storedValue(b.second[i]);
+            const auto lat = numbers::storeDouble(b.first[i]);
+            const auto lon = numbers::storeDouble(b.second[i]);
             if (!lat || !lon) {
                 b.outcomes[i] = !lat ? Batch::LatitudeTooLarge : Batch::LongitudeTooLarge;
                 continue;
@@ -179,15 +179,7 @@ struct BatchPreparation {
             b.outcomes[i] = Batch::Ready;
             b.records[i].lat = *lat;
             b.records[i].lon = *lon;
-            b.outsideArea[i] = !area.contains(double(lat->toLongDouble()), double(lon->toLongDouble()));
-        }
-    }
-
-    static std::optional<numbers::SixByteReal> storedValue(double value) {
-        try {
-            return numbers::toSixByteReal(value, errors::FailSite::SourceTransform);
-        } catch (const errors::RunError&) {
-            return std::nullopt;
+            b.outsideArea[i] = !area.contains(lat->toDouble(), lon->toDouble());
         }
     }
 };
@@ -238,6 +230,20 @@ public:
         if (at == queue_.end()) return false;
         queue_.erase(at);
         return true;
+    }
+    // Takes back the batch handed over last, if no worker has begun it: the
+    // one the workers would come to last.
+    Batch* takeBackNewest() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return nullptr;
+        Batch* batch = queue_.back();
+        queue_.pop_back();
+        return batch;
+    }
+    // A batch taken back and made ready by the caller.
+    void doneHere(Batch& batch) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        batch.ready = true;
     }
     bool isDone(Batch& batch) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -299,10 +305,17 @@ public:
     // transformation (some 0.5 ms each to make) do not pay: some 8 ms of
     // the library's work on one core.
     static constexpr std::int32_t kPointsBeforeWorkers = 32 * Batch::kSize;
-    // Batches per worker: one being made ready, and room for the others to
-    // go on while a worker waits for its processor (a loaded machine).
-    static constexpr int kBatchesPerWorker = 8;
-    static constexpr int kMostWorkers = 16;
+    // Batches in flight per worker: one being made ready and one queued for
+    // it, so that a worker finds its next batch there and need not be woken;
+    // and two more, the one being filled and one queued beyond. This thread
+    // never waits while one is queued (it makes that one ready itself), so
+    // a deeper ring buys no speed, only memory (some 50 KiB a batch).
+    static constexpr int kBatchesPerWorker = 2;
+    static constexpr int kBatchesBeyondWorkers = 2;
+    // Reading and writing a point costs this thread about a fifth of what
+    // transforming it costs a worker: past some five workers the reading is
+    // what the list waits for, and another worker is memory for nothing.
+    static constexpr int kMostWorkers = 6;
 
     TransformedBatches(typename List::Reader& list, const ListRules& rules, documents::TextOutput& result,
                        const documents::DocumentWriter& document, ConversionObserver& observer)
@@ -366,7 +379,8 @@ private:
         workersLooked_ = true;
         const int workers = std::min(os::processorsAvailable() - 1, kMostWorkers);
         if (workers < 1) return;
-        while (batches_.size() < std::size_t(workers * kBatchesPerWorker)) batches_.push_back(std::make_unique<Batch>());
+        while (batches_.size() < std::size_t(workers * kBatchesPerWorker + kBatchesBeyondWorkers))
+            batches_.push_back(std::make_unique<Batch>());
         workers_ = std::make_unique<TransformWorkers<Batch>>(*rules_.system, prepare_, workers);
     }
 
@@ -380,8 +394,22 @@ private:
         Batch& batch = *batches_[oldest_];
         // The oldest still queued (the workers lag, or wait for their
         // processors): made ready here, by this thread's own transformation.
+        // While a worker makes it ready, this thread makes ready the newest
+        // still queued rather than wait: the processors stay busy, and this
+        // one is the list's only reader, so the sooner back to reading the
+        // better; it waits only when nothing is left queued.
         if (workers_->takeBack(batch)) prepare_(batch);
-        else workers_->waitFor(batch);
+        else {
+            while (!workers_->isDone(batch)) {
+                Batch* newest = workers_->takeBackNewest();
+                if (newest == nullptr) {
+                    workers_->waitFor(batch);
+                    break;
+                }
+                prepare_(*newest);
+                workers_->doneHere(*newest);
+            }
+        }
         oldest_ = (oldest_ + 1) % batches_.size();
         --inFlight_;
         write(batch);

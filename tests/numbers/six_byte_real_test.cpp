@@ -1,6 +1,10 @@
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
 
 #include <ostream>
 
@@ -10,6 +14,7 @@
 #include "numbers/powers_of_ten.h"
 #include "numbers/six_byte_real.h"
 #include "support/caught_error.h"
+#include "support/heavy_tests.h"
 
 namespace {
 
@@ -76,6 +81,71 @@ TEST(StoreRule, EveryStoredValueReadsBackExactly) {
     }
     EXPECT_EQ(toSixByteReal(42.5L, errors::FailSite::SourceStore).toLongDouble(), 42.5L);
     EXPECT_EQ(toSixByteReal(-0.0078125L, errors::FailSite::SourceStore).toLongDouble(), -0.0078125L);
+}
+
+// The store of a double on its bits against the store of the same value as
+// a long double: the same six bytes, or both stop (205).
+std::optional<numbers::SixByteReal> storedAsLongDouble(double value) {
+    try {
+        return toSixByteReal(static_cast<long double>(value), errors::FailSite::SourceTransform);
+    } catch (const errors::RunError& e) {
+        EXPECT_EQ(e.code, 205);
+        return std::nullopt;
+    }
+}
+
+void expectTheSameStore(double value) {
+    const std::optional<numbers::SixByteReal> onBits = numbers::storeDouble(value);
+    const std::optional<numbers::SixByteReal> plain = storedAsLongDouble(value);
+    ASSERT_EQ(onBits.has_value(), plain.has_value()) << std::bit_cast<std::uint64_t>(value);
+    if (plain) {
+        ASSERT_EQ(onBits->bytes(), plain->bytes()) << std::bit_cast<std::uint64_t>(value);
+    }
+}
+
+TEST(StoreRule, ADoubleStoresOnItsBitsAsItsLongDoubleDoes) {
+    const double unit40 = std::ldexp(1.0, -39), half40 = std::ldexp(1.0, -40), lowest = std::ldexp(1.0, -52);
+    const double edges[] = {
+        0.0, -0.0, 1.0, -1.5, 42.5, 4712345.678, -345678.901,
+        1.0 + half40, -(1.0 + half40), 1.0 + half40 - lowest, 2.0 - half40, 1.0 + unit40 + half40 - lowest,
+        std::ldexp(1.0, -128), std::ldexp(1.0, -129), -std::ldexp(1.0, -129), std::ldexp(2.0 - lowest, -129),
+        std::ldexp(2.0 - unit40, 126), std::ldexp(2.0 - half40, 126), std::ldexp(1.0, 127), -std::ldexp(1.0, 200),
+        std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), HUGE_VAL, -HUGE_VAL,
+        std::numeric_limits<double>::quiet_NaN(),
+    };
+    for (const double v : edges) expectTheSameStore(v);
+    // Every pattern of bits: the exponents of the whole range, and around
+    // the 41st bit, where the rounding decides.
+    std::mt19937_64 random(20270102);
+    const long count = testing_support::randomCases(200'000, 20'000'000);
+    for (long i = 0; i < count; ++i) {
+        std::uint64_t bits = random();
+        if (i % 2 == 1) bits = (bits & ~(std::uint64_t(0x7FF) << 52)) | (std::uint64_t(1023 - 140 + i % 280) << 52);
+        if (i % 4 == 3) bits = (bits & ~(std::uint64_t(0xFFF) << 1)) | (std::uint64_t(i % 3 == 0 ? 0 : 0xFFF) << 1);
+        expectTheSameStore(std::bit_cast<double>(bits));
+    }
+}
+
+TEST(StoreRule, AStoredValueIsItsDoubleExactly) {
+    // The double made on the bits against the exact long double rounded to
+    // a double (which it holds exactly, so no rounding): zero, the ends of
+    // the range, and random stored values of every exponent and sign.
+    const long double ends[] = {0.0L, 1.0L, -1.5L, std::ldexp(1.0L, -128), -std::ldexp(2.0L - std::ldexp(1.0L, -39), 126)};
+    for (const long double v : ends) {
+        const numbers::SixByteReal stored = toSixByteReal(v, errors::FailSite::SourceStore);
+        EXPECT_EQ(stored.toDouble(), static_cast<double>(stored.toLongDouble()));
+        EXPECT_EQ(static_cast<long double>(stored.toDouble()), stored.toLongDouble());
+    }
+    std::mt19937_64 random(20270103);
+    const long count = testing_support::randomCases(100'000, 10'000'000);
+    for (long i = 0; i < count; ++i) {
+        const std::uint64_t bits = random();
+        // Exponent bytes from 1 to 255 (0 is zero, above); any fraction and sign.
+        const numbers::SixByteReal stored = numbers::SixByteReal::fromPacked((bits & ~std::uint64_t(0xFF)) | (1 + bits % 255));
+        ASSERT_EQ(static_cast<long double>(stored.toDouble()), stored.toLongDouble()) << stored.packed();
+        ASSERT_EQ(numbers::storeDouble(stored.toDouble()), stored) << stored.packed();
+    }
 }
 
 TEST(PowersOfTen, BuiltFromExactLowPowersAndRoundedBinaryPowers) {
