@@ -26,6 +26,7 @@ public:
     void open(std::u32string_view) override {}
     void draw(console::Screen& screen, int) override { screen.takeChangedRows(); }
     console::InputEvent next(Wait) override { return {}; }
+    void dropWaitingKeys() override {}
     void setTitle(std::u32string_view) override {}
     void showReport(std::u32string_view) override {}
     void close() override {}

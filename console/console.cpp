@@ -149,8 +149,8 @@ void Console::showReport(std::u32string_view text) {
 }
 
 void Console::holdInactive() {
-    // Only keys pressed from now on close the window: the type-ahead buffer
-    // is not looked at.
+    // Only keys pressed after the break close the window: neither the
+    // type-ahead buffer nor the keys dropped at the break are looked at.
     device_.setTitle(U"(Inactive " + title_ + U")");
     draw();
     for (;;) {
@@ -201,6 +201,11 @@ void Console::draw() {
     writesSinceClock_ = 0;
 }
 
+void Console::breakFromOutside() {
+    device_.dropWaitingKeys();
+    throw ConsoleStop(ConsoleStop::Reason::Break);
+}
+
 void Console::takePending() {
     for (;;) {
         const InputEvent event = device_.next(ConsoleDevice::Wait::Poll);
@@ -208,7 +213,7 @@ void Console::takePending() {
         case InputEvent::Kind::None:
             return;
         case InputEvent::Kind::Break:
-            throw ConsoleStop(ConsoleStop::Reason::Break);
+            breakFromOutside();
         case InputEvent::Kind::Closed:
             throw ConsoleStop(ConsoleStop::Reason::Closed);
         case InputEvent::Kind::Character:
@@ -235,7 +240,7 @@ char32_t Console::waitCharacter() {
     for (;;) {
         switch (event.kind) {
         case InputEvent::Kind::Break:
-            throw ConsoleStop(ConsoleStop::Reason::Break);
+            breakFromOutside();
         case InputEvent::Kind::Closed:
             throw ConsoleStop(ConsoleStop::Reason::Closed);
         case InputEvent::Kind::Character:

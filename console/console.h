@@ -7,6 +7,9 @@
 // wait, or found when input is looked at after a write or in tend(), throws
 // ConsoleStop, one of the run's ends (errors/run_end.h).
 // A character 3 from the device is a break whatever the device calls it.
+// A break noted from outside the keys takes with it the keys that were
+// still waiting in the device when it came: they were typed before it, and
+// only keys pressed after a break close the inactive window.
 
 #include <chrono>
 #include <cstdint>
@@ -159,6 +162,9 @@ private:
     void refresh();          // draws and takes pending input into the buffer
     void draw();             // shows the screen model on the device
     void takePending();      // moves pending device input into the buffer
+    // A break noted from outside the keys: the keys that wait in the device
+    // go, and the run stops.
+    [[noreturn]] void breakFromOutside();
     char32_t waitCharacter();
     // Writes the followed text at its place if it changed since last written.
     void placeFollowed() const {

@@ -11,6 +11,11 @@
 
 namespace console {
 
+// A break typed as a key (Ctrl+C read as the character 3) comes as that
+// character, in its place among the keys. Kind::Break is a break noted from
+// outside the keys (SIGINT, Windows's Ctrl+Break as a control event): the
+// device gives it before whatever keys still wait, which were typed before
+// it.
 struct InputEvent {
     enum class Kind { None, Character, Break, Closed };
     Kind kind = Kind::None;
@@ -29,6 +34,10 @@ public:
     // Kind::None when nothing is pending.
     enum class Wait { Block, Poll };
     virtual InputEvent next(Wait wait) = 0;
+    // Drops the keys that wait to be read, and nothing else (the window's
+    // other events are taken as usual): at a break noted from outside the
+    // keys, those were typed before it.
+    virtual void dropWaitingKeys() = 0;
     virtual void setTitle(std::u32string_view title) = 0;
     // The modal report over the screen; returns when it is dismissed (Enter,
     // Space or Esc) or the window is closed.

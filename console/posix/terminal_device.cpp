@@ -203,6 +203,19 @@ InputEvent TerminalDevice::next(Wait wait) {
     }
 }
 
+void TerminalDevice::dropWaitingKeys() {
+    // What the terminal holds is read first. The start of a sequence not yet
+    // complete stays, so that its rest is not taken for keys of its own.
+    for (;;) {
+        const std::size_t before = input_.size();
+        waitForInput(0);
+        if (input_.size() == before || gone_) break;
+    }
+    InputEvent event;
+    while (decodeAvailable(event)) {
+    }
+}
+
 // Takes complete keys from the front of the bytes read so far until one is a
 // character or a break; swallowed keys go without trace.
 bool TerminalDevice::decodeAvailable(InputEvent& event) {
@@ -221,7 +234,8 @@ bool TerminalDevice::decodeAvailable(InputEvent& event) {
             return true;
         }
         if (key.kind == TerminalKey::Kind::Break) {
-            event = {InputEvent::Kind::Break, 0};
+            // Ctrl+C typed: a break in its place among the keys.
+            event = {InputEvent::Kind::Character, keys::kBreak};
             return true;
         }
     }

@@ -38,6 +38,7 @@ public:
     void open(std::u32string_view title) override;
     void draw(Screen& screen, int bells) override;
     InputEvent next(Wait wait) override;
+    void dropWaitingKeys() override;
     void setTitle(std::u32string_view title) override;
     void showReport(std::u32string_view text) override;
     void close() override;

@@ -185,6 +185,15 @@ public:
         }
     }
 
+    void dropWaitingKeys() override {
+        // Record by record rather than FlushConsoleInputBuffer, which would
+        // also lose a change of the window's size.
+        held_.clear();
+        InputEvent event;
+        while (takeAvailable(event)) {
+        }
+    }
+
     void showReport(std::u32string_view text) override {
         if (!open_) return;
         if (windows::showReportOnDesktop(text)) return;
@@ -262,10 +271,6 @@ private:
                 c = 0x10000 + (char32_t(highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00);
             }
             highSurrogate_ = 0;
-            if (c == keys::kBreak) {
-                event = {InputEvent::Kind::Break, 0};
-                return true;
-            }
             const WORD repeats = std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1);
             // A key held down comes once with its count: the rest wait.
             for (WORD more = 1; more < repeats && more < 64; ++more) held_.push_back(c);

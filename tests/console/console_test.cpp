@@ -458,6 +458,49 @@ TEST_F(ConsoleTest, InactiveWindowIgnoresBreakKeysAndEndsAtAnotherKey) {
     EXPECT_FALSE(dev.ranDry());
 }
 
+// Only a key pressed after the break closes the inactive window. A break
+// from outside the keys (a signal, Windows's Ctrl+Break) comes before the
+// keys still waiting in the device, which were typed before it: they go,
+// and so does the break's own key where the system also gives one. After a
+// Ctrl+C typed among the keys, those behind it were typed after it.
+TEST_F(ConsoleTest, InactiveWindowClosesOnlyAtAKeyPressedAfterTheBreak) {
+    struct Case {
+        const char* name;
+        bool atPrompt;  // else during a conversion
+        bool noted;     // the break from outside the keys, else Ctrl+C typed
+    };
+    const Case cases[] = {
+        {"noted during a conversion", false, true},
+        {"noted at a prompt", true, true},
+        {"typed during a conversion", false, false},
+        {"typed at a prompt", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device;
+        Console console(device, kTitle, clock);
+        console.clearScreen();
+        clock.advance(kRefreshInterval);
+        device.type(U"xy");  // typed before the break
+        if (c.noted) {
+            device.noteBreak();
+            device.type(U"\x03");  // Ctrl+Break's own key record
+        } else {
+            device.type(U"\x03");
+        }
+        device.type(U"q");  // after the break: closes the window
+        device.type(U"left");
+        if (c.atPrompt)
+            EXPECT_THROW(console.readLine(), ConsoleStop);
+        else
+            EXPECT_THROW(console.tend(), ConsoleStop);
+        console.holdInactive();
+        EXPECT_EQ(device.pending(), 4u) << "the window was closed by another key than the one after the break";
+        EXPECT_FALSE(device.ranDry());
+        EXPECT_EQ(device.drops(), c.noted ? 1 : 0);
+    }
+}
+
 TEST_F(ConsoleTest, InactiveWindowIsNotClosedByKeysTypedBeforeTheBreak) {
     con.clearScreen();
     dev.type(U"abc");

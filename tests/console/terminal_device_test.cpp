@@ -25,6 +25,7 @@
 
 #include "console/screen.h"
 #include "console/utf8.h"
+#include "os/stop.h"
 #include "support/case_names.h"
 
 namespace {
@@ -310,17 +311,49 @@ TEST(TerminalDevice, ASingleByteCyrillicTerminalIsWrittenAndReadInItsSet) {
     EXPECT_NE(child.output().find("\x1b[1;1H\xc1\xf0\xee\xe9 \xf2\xee\xf7\xea\xe8: 7\x1b[K"), std::string::npos);
 }
 
-TEST(TerminalDevice, CtrlCAndSigintAreBreaks) {
+// Ctrl+C typed is a break in its place among the keys (the character 3);
+// SIGINT is a break from outside them.
+TEST(TerminalDevice, CtrlCIsTheCharacterThreeAndSigintABreak) {
     PtyChild child(reportEvents(3));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitForReport("ready\n"));
     child.type("\x03");
-    ASSERT_TRUE(child.waitForReport("break\n"));
+    ASSERT_TRUE(child.waitForReport("char 3\n"));
     kill(child.pid(), SIGINT);
-    ASSERT_TRUE(child.pumpUntil([&] { return child.reported() == "ready\nbreak\nbreak\n"; }));
+    ASSERT_TRUE(child.pumpUntil([&] { return child.reported() == "ready\nchar 3\nbreak\n"; }));
     child.type("x");
     EXPECT_EQ(child.exitStatus(), 0);
-    EXPECT_EQ(child.reported(), "ready\nbreak\nbreak\nchar 120\n");
+    EXPECT_EQ(child.reported(), "ready\nchar 3\nbreak\nchar 120\n");
+}
+
+// Keys still in the terminal when SIGINT comes are dropped, and with them
+// what the device has read of them; a key typed afterwards is read.
+TEST(TerminalDevice, TheKeysWaitingAtABreakAreDropped) {
+    PtyChild child([](int report) {
+        auto device = TerminalDevice::forControllingTerminal();
+        if (!device) return say(report, "no terminal");
+        device->open(U"test");
+        say(report, "ready");
+        // Until the keys are there, unread, and then until the signal.
+        int queued = 0;
+        while (ioctl(device->inputDescriptor(), FIONREAD, &queued) == 0 && queued < 2) usleep(1000);
+        say(report, "typed");
+        while (os::stopNoted() == os::Stop::None) usleep(1000);
+        say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Poll)));
+        device->dropWaitingKeys();
+        say(report, "dropped");
+        say(report, describeEvent(device->next(console::ConsoleDevice::Wait::Block)));
+        device->close();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForReport("ready\n"));
+    child.type("ab");
+    ASSERT_TRUE(child.waitForReport("typed\n"));
+    kill(child.pid(), SIGINT);
+    ASSERT_TRUE(child.waitForReport("dropped\n"));
+    child.type("q");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reported(), "ready\ntyped\nbreak\ndropped\nchar 113\n");
 }
 
 TEST(TerminalDevice, AWaitThatFindsNothingReturnsAtOnce) {

@@ -34,7 +34,15 @@ public:
     void type(std::u32string_view keys) {
         for (char32_t c : keys) events_.push_back({Event::Kind::Character, c});
     }
+    // A break after the keys queued so far have been read.
     void pushBreak() { events_.push_back({Event::Kind::Break, 0}); }
+    // A break noted from outside the keys (SIGINT, Windows's Ctrl+Break)
+    // while the keys queued so far still wait: given before them, as the
+    // platforms' devices give it. Keys queued later were typed after it.
+    void noteBreak() {
+        waitingAtBreak_ = events_.size();
+        events_.push_front({Event::Kind::Break, 0});
+    }
     void pushClosed() { events_.push_back({Event::Kind::Closed, 0}); }
 
     // Called after each draw with the screen as drawn, to type keys at the
@@ -76,8 +84,20 @@ public:
         }
         const Event event = events_.front();
         events_.pop_front();
+        if (event.kind != Event::Kind::Break && waitingAtBreak_ > 0) --waitingAtBreak_;
         return event;
     }
+    // The keys that waited when a break was noted (noteBreak) go; the
+    // events among them that are no keys stay.
+    void dropWaitingKeys() override {
+        ++drops_;
+        std::deque<Event> kept;
+        for (std::size_t i = 0; i < events_.size(); ++i)
+            if (i >= waitingAtBreak_ || events_[i].kind != Event::Kind::Character) kept.push_back(events_[i]);
+        events_.swap(kept);
+        waitingAtBreak_ = 0;
+    }
+    int drops() const { return drops_; }
     void setTitle(std::u32string_view title) override { titles_.emplace_back(title); }
     void showReport(std::u32string_view text) override { reports_.emplace_back(text); }
     void close() override { ++closes_; }
@@ -85,6 +105,10 @@ public:
 private:
     std::deque<Event> events_;
     bool ranDry_ = false;
+    // How many of the queued events, from the front, waited when a break
+    // was noted.
+    std::size_t waitingAtBreak_ = 0;
+    int drops_ = 0;
     int opens_ = 0;
     int closes_ = 0;
     int draws_ = 0;

@@ -15,6 +15,7 @@ on the virtual display and the suite's stays without one."""
 import os
 import selectors
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -22,6 +23,7 @@ import unittest
 
 import expected
 import wine
+from harness import EndlessList
 from work_folder import WorkFolder
 
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10")) * 6
@@ -80,6 +82,27 @@ class Desktop:
             self.xvfb.terminate()
             self.xvfb.wait(timeout=60)
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def unix_process(self, program):
+        """The process id, on this system, of the Windows `program` running
+        on this desktop's prefix (the one there is)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as file:
+                    command = file.read()
+                with open("/proc/%s/environ" % pid, "rb") as file:
+                    variables = file.read().split(b"\0")
+            except OSError:
+                continue  # gone meanwhile, or not ours to look at
+            # Its own command line begins with the program's Windows name;
+            # the one that started it only names it further on.
+            first = command.split(b"\0")[0].lower()
+            if first.endswith(program.encode()) and ("WINEPREFIX=" + self.prefix).encode() in variables:
+                found.append(int(pid))
+        if len(found) != 1:
+            raise AssertionError("%d processes of %s on the desktop" % (len(found), program))
+        return found[0]
 
     def ask(self, *arguments):
         """desktop_user's answer, as text."""
@@ -245,6 +268,27 @@ class WindowsDesktop(WorkFolder, unittest.TestCase):
                 self.desktop.ask("press", started.pid, key)
                 self.assertEqual(started.ended_within(TIMEOUT), code)
 
+    def test_keys_typed_just_before_a_break_do_not_close_the_inactive_window(self):
+        # A break from outside the keys (Windows's Ctrl+Break, and what Wine
+        # makes of SIGINT: the console's control event) with keys typed
+        # during the conversion still waiting, or just taken: they were
+        # typed before the break, and only a key pressed after it closes the
+        # window.
+        for number, before in enumerate(("x", "xyz\r")):
+            with self.subTest(before=before):
+                source, result = "endless%d.txt" % number, "endless%d.kml" % number
+                feed = EndlessList(self.path(source), b"1 1 1\r\n")
+                started = self.start("dotsmith")
+                started.wait_until("the first prompt", lambda: "Приема" in started.screen())
+                started.type("%s\r%s\r1" % (source, result))
+                started.wait_until("the conversion", lambda: feed.records > 100000)
+                process = self.desktop.unix_process("dotsmith.exe")
+                started.type(before)
+                os.kill(process, signal.SIGINT)
+                self.assertIsNone(started.ended_within(0.5), "a key typed before the break closed the window")
+                started.type("q")
+                self.assertEqual(started.ended_within(TIMEOUT), 255)
+                self.assertNotIn(b"</kml>", self.read_file(result), "the stopped run's document got its tail")
 
 if __name__ == "__main__":
     unittest.main()
