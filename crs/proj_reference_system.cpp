@@ -199,9 +199,9 @@ constexpr double kDegreesPerRadian = 1.0 / 0.017453292519943296;
 class ProjTransformation final : public Transformation {
 public:
     // The transformation `operation` and its shortcut (both of another
-    // context, the shortcut possibly null), copied into this one's own.
+    // context, either possibly null, not both), copied into this one's own.
     ProjTransformation(PJ* operation, PJ* shortcut, bool swapIn)
-        : operation_(api->proj_clone(context_.context, operation)),
+        : operation_(operation != nullptr ? api->proj_clone(context_.context, operation) : nullptr),
           shortcut_(shortcut != nullptr ? api->proj_clone(context_.context, shortcut) : nullptr), swapIn_(swapIn) {}
     ProjTransformation() = default;
     ~ProjTransformation() override {
@@ -246,15 +246,18 @@ public:
         }
     }
 
+    // Asked of the transformation as PROJ made it; a copy that holds only
+    // the shortcut asks the projection's inverse, which open() has seen
+    // give the same reasons.
     std::string whyNotTransformed(double first, double second) override {
-        api->proj_errno_reset(operation_.object);
-        PJ_COORD point{};
-        point.v[0] = first;
-        point.v[1] = second;
-        api->proj_trans(operation_.object, PJ_FWD, point);
-        const int error = api->proj_errno(operation_.object);
-        const char* text = error != 0 ? api->proj_context_errno_string(context_.context, error) : nullptr;
-        return text != nullptr ? text : "no result";
+        return operation_ ? reasonOfOperation(first, second) : reasonOfShortcut(first, second);
+    }
+    std::string reasonOfOperation(double first, double second) {
+        return reasonOf(operation_.object, PJ_FWD, first, second);
+    }
+    std::string reasonOfShortcut(double first, double second) {
+        return swapIn_ ? reasonOf(shortcut_.object, PJ_INV, second, first)
+                       : reasonOf(shortcut_.object, PJ_INV, first, second);
     }
 
     // What PROJ logged, taken as no failure: a question's answer was no.
@@ -269,6 +272,17 @@ public:
     }
 
 private:
+    std::string reasonOf(PJ* object, PJ_DIRECTION direction, double first, double second) {
+        api->proj_errno_reset(object);
+        PJ_COORD point{};
+        point.v[0] = first;
+        point.v[1] = second;
+        api->proj_trans(object, direction, point);
+        const int error = api->proj_errno(object);
+        const char* text = error != 0 ? api->proj_context_errno_string(context_.context, error) : nullptr;
+        return text != nullptr ? text : "no result";
+    }
+
     Context context_;  // made first, gone last
     Handle operation_;
     Handle shortcut_;
@@ -293,8 +307,12 @@ public:
     bool isDocumentSystem() const override { return documentSystem_; }
     bool firstAxisIsNorth() const override { return northFirst_; }
     Transformation& transformation() override { return own_; }
+    // Where there is a shortcut, a copy of it alone: it is all a worker
+    // runs, and copying PROJ's transformation (its PROJ string written and
+    // read again) costs some 0.3 ms a copy, against 0.01 ms.
     std::unique_ptr<Transformation> newTransformation() override {
-        return std::make_unique<ProjTransformation>(own_.operation(), own_.shortcut(), own_.swapIn());
+        return std::make_unique<ProjTransformation>(own_.shortcut() ? nullptr : own_.operation(), own_.shortcut(),
+                                                    own_.swapIn());
     }
     std::unique_ptr<Transformation> newTransformationAsMade() override {
         return std::make_unique<ProjTransformation>(own_.operation(), nullptr, false);
@@ -499,14 +517,29 @@ void ProjReferenceSystem::takeShortcut() {
         second.push_back(1e6 - far);
     }
     own_.forgetFailure();
+    const std::vector<double> firstAsRead = first, secondAsRead = second;
     std::vector<double> shortFirst = first, shortSecond = second;
     own_.toWgs84(first.data(), second.data(), first.size());
     own_.takeShortcut(std::move(projection), shortcut->swapIn);
     own_.toWgs84(shortFirst.data(), shortSecond.data(), shortFirst.size());
     own_.forgetFailure();
     if (std::memcmp(first.data(), shortFirst.data(), first.size() * sizeof(double)) != 0 ||
-        std::memcmp(second.data(), shortSecond.data(), second.size() * sizeof(double)) != 0)
+        std::memcmp(second.data(), shortSecond.data(), second.size() * sizeof(double)) != 0) {
         own_.withoutShortcut();
+        return;
+    }
+    // A copy of the shortcut alone says why a point fails by the
+    // projection's inverse: the same words for every sample that fails.
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i] != HUGE_VAL) continue;
+        const bool same = own_.reasonOfOperation(firstAsRead[i], secondAsRead[i]) ==
+                          own_.reasonOfShortcut(firstAsRead[i], secondAsRead[i]);
+        own_.forgetFailure();
+        if (!same) {
+            own_.withoutShortcut();
+            return;
+        }
+    }
 }
 
 }  // namespace

@@ -52,11 +52,12 @@ public:
 
     // The text of a short token, in two words of up to eight bytes each:
     // the sign and the whole digits (`leadLength` bytes, 1 to 8), then the
-    // point and six decimals. Made by quickCoordinate.
+    // point and six decimals, in seven bytes (the eighth zero). Made by
+    // quickCoordinate.
     static Coordinate fromSixDecimalText(std::uint64_t lead, int leadLength, std::uint64_t pointAndDecimals) {
         Coordinate c;
         c.lead_ = lead;
-        c.decimals_ = (pointAndDecimals & kSevenBytes) | (std::uint64_t(leadLength) << 56);
+        c.decimals_ = pointAndDecimals | (std::uint64_t(leadLength) << 56);
         return c;
     }
 
@@ -100,7 +101,6 @@ public:
     friend bool operator==(const Coordinate& a, const Coordinate& b) { return a.value() == b.value(); }
 
 private:
-    static constexpr std::uint64_t kSevenBytes = (std::uint64_t(1) << 56) - 1;
     int leadLength() const { return int(decimals_ >> 56); }
     bool textIsNegative() const { return (lead_ & 0xFF) == '-'; }
     // A text's magnitude in millionths: its whole digits and six decimals.

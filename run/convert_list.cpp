@@ -302,8 +302,11 @@ class TransformedBatches final : public source::BeforeWait {
 
 public:
     // Below this many points the threads and their copies of the
-    // transformation (some 0.5 ms each to make) do not pay: some 8 ms of
-    // the library's work on one core.
+    // transformation do not pay: some 6 ms of the library's work on one
+    // core. Starting three workers costs the list some 0.75 ms even where
+    // each copy is the bare projection (0.01 ms to make, against 0.3 ms
+    // for PROJ's transformation): with 8 batches before them a list of
+    // 5 000 points took 0.5 ms longer.
     static constexpr std::int32_t kPointsBeforeWorkers = 32 * Batch::kSize;
     // Batches in flight per worker: one being made ready and one queued for
     // it, so that a worker finds its next batch there and need not be woken;

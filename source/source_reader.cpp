@@ -41,7 +41,7 @@ void SourceReader::startCounting() {
     pos_ = end_ = buffer_.get();
     buffer_[0] = kStop;
     physicalEnd_ = false;
-    blockOffset_ = 0;
+    setBlockOffset(0);
     line_ = 1;
     lineStart_ = 0;
     lastEndWasCR_ = false;
@@ -57,7 +57,7 @@ bool SourceReader::refill() {
     if (physicalEnd_ || !input_.isOpen()) return false;
     if (atListStart_) return supplyStart();
     keepTokenHead();
-    blockOffset_ = offsetOf(end_);
+    setBlockOffset(offsetOf(end_));
     const std::size_t n = input_.supply(buffer_.get(), kBlock);
     pos_ = buffer_.get();
     end_ = pos_ + n;
@@ -83,7 +83,7 @@ bool SourceReader::supplyStart() {
         lineStart_ = kMarkSize;
         if (n == kMarkSize && !first.ended) {
             // Nothing but the mark came yet: the next block begins after it.
-            blockOffset_ = kMarkSize;
+            setBlockOffset(kMarkSize);
             pos_ = end_ = start;
             start[0] = kStop;
             return refill();

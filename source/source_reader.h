@@ -155,9 +155,9 @@ private:
     // The same right after a record's last token, where the line most often
     // ends with LF at the position: without a call, and without asking
     // whether the LF ends a CR LF pair (the record lies between); else
-    // skipLine.
+    // skipLine. An LF is a byte read (the stop byte after them is none).
     void skipLineQuickly() {
-        if (*pos_ == '\n' && end_ - pos_ >= 2) {
+        if (*pos_ == '\n') {
             ++pos_;
             ++line_;
             lineStart_ = offsetOf(pos_);
@@ -170,7 +170,12 @@ private:
     [[noreturn]] void failInToken(errors::FailSite site);
 
     // A position in the list, counted from its first byte.
-    std::uint64_t offsetOf(const char* p) const { return blockOffset_ + std::uint64_t(p - buffer_.get()); }
+    // One load and one addition: the offset that address 0 would have.
+    std::uint64_t offsetOf(const char* p) const { return addressZeroOffset_ + reinterpret_cast<std::uintptr_t>(p); }
+    void setBlockOffset(std::uint64_t offset) {
+        blockOffset_ = offset;
+        addressZeroOffset_ = offset - reinterpret_cast<std::uintptr_t>(buffer_.get());
+    }
     // A CR or LF just taken (pos_ is past it); the LF of a CR LF pair ends
     // no second line.
     void lineEnded(unsigned char c) {
@@ -247,6 +252,7 @@ private:
 
     // Only for naming places: the reading itself never looks at these.
     std::uint64_t blockOffset_ = 0;  // where the buffer's first byte lies in the list
+    std::uint64_t addressZeroOffset_ = 0;  // the same less the buffer's address, modulo 2^64
     std::uint64_t line_ = 1;         // the line of the byte at pos_
     std::uint64_t lineStart_ = 0;    // where that line begins
     bool lastEndWasCR_ = false;

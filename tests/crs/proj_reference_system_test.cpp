@@ -150,8 +150,9 @@ TEST(ProjReferenceSystem, RefusesOperationsAndSaysWhatIsMissing) {
 
 TEST(ProjReferenceSystem, AnotherTransformationGivesTheSameResults) {
     // EPSG:7801 by one operation, EPSG:3035 by several that PROJ picks
-    // from point by point.
-    for (const char* definition : {"EPSG:7801", "EPSG:3035", "EPSG:4258"}) {
+    // from point by point; EPSG:7801 and the UTM zone copied as the bare
+    // projection's inverse alone, which must give PROJ's reasons too.
+    for (const char* definition : {"EPSG:7801", "EPSG:3035", "EPSG:4258", "EPSG:32635"}) {
         const auto system = opened(definition);
         if (!system) continue;
         const auto other = system->newTransformation();
@@ -167,7 +168,10 @@ TEST(ProjReferenceSystem, AnotherTransformationGivesTheSameResults) {
             EXPECT_EQ(second[i], otherSecond[i]) << definition << " point " << i;
         }
         EXPECT_EQ(other->whyNotTransformed(4700000, 1e12), system->whyNotTransformed(4700000, 1e12));
+        EXPECT_EQ(other->whyNotTransformed(1e20, 0), system->whyNotTransformed(1e20, 0)) << definition;
     }
+    const auto utm = opened("EPSG:32635");
+    if (utm) EXPECT_EQ(utm->newTransformation()->whyNotTransformed(1e20, 0), "Point outside of projection domain");
 }
 
 TEST(ProjReferenceSystem, TheShorterWayGivesTheSameDoublesAsTheTransformationAsMade) {
