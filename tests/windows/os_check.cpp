@@ -1,6 +1,7 @@
 // The platform seam's checks on Windows, run under Wine by test_os.py: the
 // write loop over a scripted write and over WriteFile, files, the staging
-// of a document, and the waits with their wake-up. The Windows build has no
+// of a document, and the waits with their wake-up; with "serial NAME", a
+// serial line as the seam reads it. The Windows build has no
 // GoogleTest: each check that fails prints its line, and the exit status is
 // how many failed. Run in an empty folder of its own.
 
@@ -18,6 +19,8 @@
 #include "os/stop.h"
 #include "os/system_errors.h"
 #include "os/waiting.h"
+#include "os/windows/files_of_windows.h"
+#include "os/windows/wide.h"
 #include "os/write_all.h"
 
 namespace {
@@ -236,9 +239,47 @@ void waits() {
     os::closeWake();
 }
 
+// A serial line, its other end the test's (run as "os_check serial COM1"):
+// Windows takes it for a serial port, a wait on it looks at the port's queue
+// (nothing there: not ready; the wake-up ends a wait without a limit), and a
+// read takes what the queue holds and returns, where a read of a whole
+// buffer would wait for the buffer to fill.
+void serialLine(const char* name) {
+    int fd = -1;
+    CHECK(os::openForReading(name, true, fd) == 0);
+    if (fd < 0) return;
+    os::FileFacts facts;
+    CHECK(os::factsOf(fd, facts) == 0 && facts.kind == os::FileKind::CharacterDevice);
+    DWORD queued = 1;
+    CHECK(os::windows::serialQueue(os::windows::handleOf(fd), queued) && queued == 0);
+    CHECK(!os::waitReady(fd, os::kReadable, -1, 0));
+    os::openWake();
+    os::noteStop(os::Stop::Break);
+    CHECK(!os::waitReady(fd, os::kReadable, -1, -1));
+    CHECK(os::takeBreak());
+    os::closeWake();
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    std::string all;
+    while (all.size() < 5 && gFailed == 0) {
+        char buffer[64];
+        std::size_t got = 0;
+        CHECK(os::waitReady(fd, os::kReadable, -1, -1));
+        CHECK(os::readSome(fd, buffer, sizeof buffer, got) == 0 && got > 0);
+        all.append(buffer, got);
+    }
+    CHECK(all == "12345");
+    os::closeFile(fd);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "serial") {
+        serialLine(argv[2]);
+        std::printf("%s: %d failed\n", gFailed == 0 ? "ok" : "FAILED", gFailed);
+        return gFailed;
+    }
     theWriteLoop();
     files();
     staging();

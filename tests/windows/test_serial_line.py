@@ -6,6 +6,7 @@ any other slow list; what the line does send is read whole and in order, up
 to the Ctrl+Z that ends a list sent as text."""
 
 import os
+import subprocess
 import threading
 import tty
 import unittest
@@ -87,6 +88,26 @@ class WindowsSerialLine(TerminalTestCase):
         run = TerminalRun(script, self.workdir)
         self.runs.append(run)
         return run
+
+    def test_the_seam_takes_the_line_for_a_serial_port(self):
+        # os_check.exe's own checks of the line (see serialLine there): a
+        # serial port, waited on by its queue, read as far as it holds.
+        check = os.path.abspath(os.environ.get("OS_CHECK_EXE", ""))
+        if not os.path.isfile(check):
+            self.skipTest("os_check.exe is not built (OS_CHECK_EXE=%r)" % check)
+        line = SerialLine(self)
+        done = subprocess.Popen(["wine", check, "serial", "COM1"], cwd=self.workdir, env=wine.environment(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+        self.addCleanup(done.wait)
+        self.addCleanup(done.kill)
+        said = done.stdout.readline()
+        if said.strip() != b"waiting":
+            done.kill()
+            self.fail(said + done.communicate()[0])
+        line.send(b"12345")
+        output, _ = done.communicate(timeout=TIMEOUT)
+        self.assertEqual((done.returncode, output.strip()), (0, b"ok: 0 failed"))
 
     def test_a_stop_ends_the_wait_on_a_line_that_sends_nothing(self):
         # The wait ends with the mode's stop: the command line's status and
