@@ -67,7 +67,7 @@ public:
     // The stored value: as stored, or worked out from the text, whose value
     // is the token's (whole digits and six decimals over 10^6).
     SixByteReal value() const {
-        if (!holdsText()) return SixByteReal::fromPacked(lead_);
+        if (!holdsText()) return SixByteReal::fromPackedBits(lead_);
         const bool minus = textIsNegative();
         const std::uint64_t millionths = textMillionths();
         if (millionths == 0) return SixByteReal{};

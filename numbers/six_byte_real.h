@@ -40,6 +40,13 @@ public:
         r.packed_ = packed & kPackedMask;
         return r;
     }
+    // The same for bits known to lie within the 48 (the store rule's own,
+    // or a value's packed() kept).
+    static constexpr SixByteReal fromPackedBits(std::uint64_t packed) {
+        SixByteReal r;
+        r.packed_ = packed;
+        return r;
+    }
     constexpr std::uint64_t packed() const { return packed_; }
 
     constexpr bool isZero() const { return (packed_ & 0xFF) == 0; }
@@ -49,7 +56,7 @@ public:
     // The 40 significant bits, leading 1 included; 0 for zero.
     constexpr std::uint64_t significand() const {
         if (isZero()) return 0;
-        return ((packed_ >> 8) & kFractionMask) | (std::uint64_t(1) << 39);
+        return ((packed_ << 17) >> 25) | (std::uint64_t(1) << 39);  // bits 8 to 46, the sign shifted out
     }
 
     // Exact: every six-byte value is a long double.
@@ -133,15 +140,17 @@ struct Kept {
 };
 
 inline Kept keepFortyBits(std::uint64_t significand, int exponent) {
-    const std::uint64_t kept = (significand >> 24) + ((significand >> 23) & 1);
+    // The 41 leading bits, plus one, halved: the 41st bit added to the 40.
+    const std::uint64_t kept = ((significand >> 23) + 1) >> 1;
     return Kept{kept, exponent + int(kept >> 40)};
 }
 
+// The 39 fraction bits (below the leading one, or the carry's) moved into
+// place by two shifts, without a mask.
 inline SixByteReal pack(Kept kept, std::uint16_t top) {
     constexpr int kSixByteBias = 129;
-    constexpr std::uint64_t kFractionMask = (std::uint64_t(1) << 39) - 1;
-    return SixByteReal::fromPacked(std::uint64_t(kept.exponent + kSixByteBias) | ((kept.bits & kFractionMask) << 8) |
-                                   (std::uint64_t(top >> 15) << 47));
+    return SixByteReal::fromPackedBits(std::uint64_t(kept.exponent + kSixByteBias) | ((kept.bits << 25) >> 17) |
+                                       (std::uint64_t(top >> 15) << 47));
 }
 
 }  // namespace detail

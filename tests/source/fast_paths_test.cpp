@@ -170,6 +170,45 @@ TEST(FastPaths, RecordsReadStraightFromTheBufferEqualTheScanners) {
     }
 }
 
+// Records of every form ended by every way of ending lines, blank lines
+// among them (a CR alone, then a record ended by LF, then an LF at once is
+// a line of its own, not the second half of a CR LF pair): read whole and
+// byte by byte, each record has the same line, place and bytes taken.
+TEST(FastPaths, LinesAreCountedAlikeWhateverEndsThem) {
+    std::mt19937_64 random(20270103);
+    static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\n", "\r\r\n", "\r\n\r\n", " \n", "\n\r", "\r\n\n", "\r\n\r"};
+    static const char* const kRecords[] = {"1 42.5 23.25", "22 -42.1234567 23.7654321", "3 42 30.5 23 15.25",
+                                           "4 42 30 15.5 23 15 10.25", "55 0.000001 -179.999999"};
+    static const int kForms[] = {1, 1, 2, 3, 1};
+    const long lists = testing_support::randomCases(2'000, 100'000);
+    for (long n = 0; n < lists; ++n) {
+        const int kind = int(random() % 3);
+        const source::AngleForm form = kind == 0 ? source::AngleForm::DecimalDegrees
+                                       : kind == 1 ? source::AngleForm::DegreesDecimalMinutes
+                                                   : source::AngleForm::DegreesMinutesSeconds;
+        std::string text;
+        int records = 0;
+        for (int r = 0; r < 12; ++r) {
+            int pick = int(random() % std::size(kRecords));
+            while (kForms[pick] != kind + 1) pick = int(random() % std::size(kRecords));
+            text += kRecords[pick];
+            text += kEnds[random() % std::size(kEnds)];
+            ++records;
+        }
+        source::SourceReader whole, byByte;
+        testing_support::openText(whole, text);
+        testing_support::openText(byByte, text, 1);
+        for (int r = 0; r < records; ++r) {
+            ASSERT_FALSE(whole.atEndOfRecords()) << text;
+            ASSERT_FALSE(byByte.atEndOfRecords()) << text;
+            const Outcome a = outcomeOf(whole, form);
+            ASSERT_TRUE(a.read) << text;
+            ASSERT_EQ(a, outcomeOf(byByte, form)) << "record " << r << " of\n" << text;
+        }
+        EXPECT_TRUE(whole.atEndOfRecords());
+    }
+}
+
 // The quotients the fast path hands to the division: those whose first 64
 // bits end, in the 23 bits the store rule does not keep, within a few units
 // of all ones or all zeros, where rounding to 64 bits may carry into the
