@@ -6,6 +6,7 @@ any other slow list; what the line does send is read whole and in order, up
 to the Ctrl+Z that ends a list sent as text."""
 
 import os
+import select
 import subprocess
 import threading
 import tty
@@ -101,6 +102,10 @@ class WindowsSerialLine(TerminalTestCase):
                                 start_new_session=True)
         self.addCleanup(done.wait)
         self.addCleanup(done.kill)
+        # The line's wait comes at once; a seam that hangs before it is
+        # caught here.
+        if not select.select([done.stdout], [], [], TIMEOUT)[0]:
+            self.fail("os_check.exe said nothing within %.0f s" % TIMEOUT)
         said = done.stdout.readline()
         if said.strip() != b"waiting":
             done.kill()
