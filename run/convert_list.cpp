@@ -58,6 +58,10 @@ struct PlainList {
     static numbers::SourceRecord read(Reader& list, const ListRules& rules) {
         return list.readRecord(rules.form, rules.heights);
     }
+    // The bytes of the list, where it is a regular file, and those before
+    // the last record read: how long the list will be (0: not known).
+    static std::uint64_t size(const Reader& list) { return list.regularFileSize(); }
+    static std::uint64_t bytesBefore(const Reader& list) { return list.recordPlace().offset; }
     static void keep(Texts&, std::size_t, const Reader&) {}
     static void write(const documents::DocumentWriter& document, documents::TextOutput& result,
                       const numbers::SourceRecord& record, Texts&, std::size_t) {
@@ -88,6 +92,8 @@ struct DelimitedList {
     using Place = source::DelimitedReader::RecordPlace;
     using Texts = RowTexts<kBatchSize>;
     static numbers::SourceRecord read(Reader& list, const ListRules&) { return list.readRecord(); }
+    static std::uint64_t size(const Reader&) { return 0; }
+    static std::uint64_t bytesBefore(const Reader&) { return 0; }
     static void keep(Texts& kept, std::size_t i, const Reader& list) {
         const numbers::RecordTexts& texts = list.texts();
         kept.sizesAt[i] = kept.sizes.size();
@@ -308,6 +314,12 @@ public:
     // for PROJ's transformation): with 8 batches before them a list of
     // 5 000 points took 0.5 ms longer.
     static constexpr std::int32_t kPointsBeforeWorkers = 32 * Batch::kSize;
+    // A regular file says sooner whether the list is that long: after this
+    // many points, if the bytes still ahead hold at least the rest of
+    // kPointsBeforeWorkers at the bytes per point so far, the workers start
+    // then (some 3 ms sooner for a long list on four processors). Looked at
+    // once per list, with one look at the file.
+    static constexpr std::int32_t kPointsBeforeLooking = 4 * Batch::kSize;
     // Batches in flight per worker: one being made ready and one queued for
     // it, so that a worker finds its next batch there and need not be woken;
     // and two more, the one being filled and one queued beyond. This thread
@@ -366,7 +378,7 @@ private:
             Batch& batch = filling();
             prepare_(batch);
             write(batch);
-            if (!workersLooked_ && count_ >= kPointsBeforeWorkers) startWorkers();
+            if (!workersLooked_ && (count_ >= kPointsBeforeWorkers || longFileAhead())) startWorkers();
             return;
         }
         handOver();
@@ -374,6 +386,15 @@ private:
         // warnings; a full ring waits for its oldest.
         while (inFlight_ > 0 && workers_->isDone(*batches_[oldest_])) writeOldest();
         if (inFlight_ == batches_.size()) writeOldest();
+    }
+
+    bool longFileAhead() {
+        if (sizeLooked_ || count_ < kPointsBeforeLooking) return false;
+        sizeLooked_ = true;
+        const std::uint64_t size = List::size(list_), before = List::bytesBefore(list_);
+        if (size <= before || before == 0) return false;
+        // In doubles: a heuristic, and the product can pass 2^64.
+        return double(size - before) * double(count_) >= double(kPointsBeforeWorkers - count_) * double(before);
     }
 
     void startWorkers() {
@@ -487,6 +508,7 @@ private:
     std::int32_t count_ = 0;
     bool ended_ = false;  // a record's writing stopped the run
     bool workersLooked_ = false;
+    bool sizeLooked_ = false;
     std::unique_ptr<TransformWorkers<Batch>> workers_;  // after the batches: joined before they go
 };
 

@@ -104,6 +104,12 @@ ListInput::Start ListInput::supplyStart(char* block, std::size_t capacity) {
     return Start{n, ended, n >= kByteOrderMarkSize && std::memcmp(block, kMark, kByteOrderMarkSize) == 0};
 }
 
+std::uint64_t ListInput::regularFileSize() const {
+    os::FileFacts facts;
+    if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || facts.kind != os::FileKind::Regular) return 0;
+    return facts.size;
+}
+
 bool ListInput::identity(os::FileIdentity& identity) const {
     os::FileFacts facts;
     if (fd_ < 0 || os::factsOf(fd_, facts) != 0 || !facts.identified) return false;

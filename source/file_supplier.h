@@ -1,6 +1,7 @@
 #pragma once
 // A list in a named file or on standard input, opened for reading.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ public:
     // The open file's identity; false for a supplier, or a file the system
     // cannot tell apart.
     bool identity(os::FileIdentity& identity) const;
+    // The size of the open file where it is a regular one, whose bytes are
+    // all there to be read; 0 for any other (a pipe, a device, a supplier).
+    std::uint64_t regularFileSize() const;
 
 private:
     std::unique_ptr<ByteSupplier> supplier_;

@@ -94,6 +94,8 @@ public:
     void tellBeforeWait(BeforeWait* beforeWait) { input_.tellBeforeWait(beforeWait); }
 
     bool identity(os::FileIdentity& identity) const override { return input_.identity(identity); }
+    // The list's size where it is a regular file, else 0 (ListInput).
+    std::uint64_t regularFileSize() const { return input_.regularFileSize(); }
 
     // Where the token being read begins when a RunError leaves readRecord:
     // its line and column and its first bytes. When the list ends inside a
