@@ -84,9 +84,11 @@ char* formatOtherInteger(char* out, std::int32_t value);
 // shifted right by s, and the first bit shifted out decides the rounding, a
 // half away from zero. Below 10^11 that is exactly formatFixed's text.
 inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
-    const int b = value.binaryExponent();
-    if (value.isZero() || b >= 36) return formatFixed(out, value, 6);
-    const int s = 39 - b;  // at least 4
+    // Zero (exponent byte 0) and magnitudes from 2^36 (byte 165 on) take
+    // the general text: one comparison for both.
+    const unsigned exponentByte = unsigned(value.packed() & 0xFF);
+    if (exponentByte - 1 >= 164) return formatFixed(out, value, 6);
+    const int s = 39 - (int(exponentByte) - 129);  // at least 4
     std::uint64_t units = 0;  // value * 10^6, rounded
     // From 61 binary places on, value * 10^6 is below a half.
     if (s <= 60) {
