@@ -75,6 +75,7 @@ struct UsageError {
         ListsOneStream,      // subject, other: two lists that read one stream ("-" twice)
         DocumentIsList,      // subject's document is the list `other`
         OneDocument,         // subject and other have the document `document` ("": standard output)
+        DocumentIsDevice,    // subject's document, named after it, is `document`, which is a device
         // Found once the system named is opened, after the arguments are read:
         BadCrs,              // subject: the system as given; other: the reason
         FormNeedsDegrees,    // subject: the system, whose values are not angles in degrees

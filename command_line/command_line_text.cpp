@@ -86,6 +86,10 @@ std::string whatIsWrong(const UsageError& error) {
                              subject.c_str(), error.other.c_str());
         return formatted(tr("the lists \"%s\" and \"%s\" have one document, \"%s\""), subject.c_str(),
                          error.other.c_str(), error.document.c_str());
+    case UsageError::Problem::DocumentIsDevice:
+        return formatted(tr("the document of \"%s\" would be \"%s\", a device and not a file: name the document "
+                            "with -o"),
+                         subject.c_str(), error.document.c_str());
     case UsageError::Problem::BadCrs:
         return formatted(tr("cannot use the coordinate system '%s': %s"), subject.c_str(), error.other.c_str());
     case UsageError::Problem::FormNeedsDegrees:

@@ -27,6 +27,7 @@ struct Looked {
     std::optional<int> stream;        // the descriptor the list reads, when it names one
     std::optional<os::FileId> listId;  // the list's file, when it is there (not a device)
     DocumentKey document;
+    bool derivedIsDevice = false;  // the document named after the list is a device
 };
 
 std::optional<os::FileId> unlessDevice(std::optional<os::FileId> id) {
@@ -72,6 +73,10 @@ Looked look(const ConversionRequest& request, const std::string& listName) {
         break;
     case Kind::File:
     case Kind::Direct:
+        // A name made from the list's is meant as a file: where it is a
+        // device (Windows takes COM1.kml and nul.kml for COM1 and NUL), the
+        // document would go out to it and no file be left.
+        looked.derivedIsDevice = !request.output && place.id && place.id->characterDevice;
         if (place.id && !place.id->characterDevice) {
             looked.document.of = DocumentKey::Of::File;
             looked.document.id = *place.id;
@@ -99,6 +104,9 @@ std::variant<UsageError, std::vector<PlannedList>> planDocuments(const Conversio
     std::vector<Looked> all;
     for (const std::string& list : request.lists) all.push_back(look(request, list));
     using Problem = UsageError::Problem;
+    for (const Looked& looked : all)
+        if (looked.derivedIsDevice)
+            return UsageError{Problem::DocumentIsDevice, looked.planned.list, {}, looked.planned.document};
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = i + 1; j < all.size(); ++j)
             if (all[i].stream && all[j].stream && *all[i].stream == *all[j].stream)

@@ -26,7 +26,8 @@ struct PlannedList {
 // The lists in order with their documents, or the clash that makes the
 // command unusable: two lists that read one stream, two lists whose
 // documents are one file (or both standard output), a document that is
-// another list of the command. A list that is its own document is left to
+// another list of the command, a document named after its list that is a
+// device. A list that is its own document is left to
 // the conversion, which refuses it as such.
 std::variant<UsageError, std::vector<PlannedList>> planDocuments(const ConversionRequest& request);
 

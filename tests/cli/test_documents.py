@@ -123,13 +123,18 @@ class Clashes(CommandLineTestCase):
              'the lists "-" and "/dev/stdin" are one stream, which is read only once'),
             ("two streams to standard output", ["/dev/fd/0", "/dev/fd/5"],
              'the lists "/dev/fd/0" and "/dev/fd/5" both have their document on standard output'),
+            # Named by -o, a device is written to; named after the list, it is
+            # no file the user asked for.
+            ("a document beside its list that is a device", ["a.txt", "dev.txt"],
+             'the document of "dev.txt" would be "dev.kml", a device and not a file: name the document with -o'),
         ]
         for what, arguments, line in cases:
             with self.subTest(what=what):
                 self.setUp()
-                for name in ("a.txt", "a.csv", "q.txt", "q.kml"):
+                for name in ("a.txt", "a.csv", "q.txt", "q.kml", "dev.txt"):
                     self.write_file(name, good)
                 self.write_file("a.kml", b"earlier\n")
+                os.symlink("/dev/null", self.path("dev.kml"))
                 listing = {name: self.read_file(name) for name in self.names()}
                 done = self.run_program("dotsmith", *arguments, stdin=good,
                                         prefix=("bash", "-c", 'exec "$@" 5</dev/null', "bash"))
@@ -146,6 +151,11 @@ class Clashes(CommandLineTestCase):
         done = self.run_program("dotsmith", "q.txt", "q.kml", env=support.plain_environment(LC_ALL=support.BULGARIAN))
         self.assertEqual(done.returncode, 64)
         self.assertIn("документът на „q.txt“ е списъкът „q.kml“", done.stderr.decode())
+        os.symlink("/dev/null", self.path("dev.kml"))
+        done = self.run_program("dotsmith", "dev.txt", env=support.plain_environment(LC_ALL=support.BULGARIAN))
+        self.assertEqual(done.returncode, 64)
+        self.assertIn("документът на „dev.txt“ би бил „dev.kml“, което е устройство, а не файл: посочете документа с -o",
+                      done.stderr.decode())
 
 
 class Replaced(CommandLineTestCase):

@@ -372,6 +372,17 @@ class WindowsCommandLine(WorkFolder, unittest.TestCase):
         done = self.run_windows("dotsmith", "-q", "a.txt.")
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read_file("a.kml"), expected.DOCUMENTS["dotsmith"](points))
+        # A device's name takes any extension: the document named after the
+        # list nul.txt is NUL itself, not a file, and is refused before
+        # anything is opened; named with -o, NUL is written to as asked.
+        for typed in ("nul.txt", "Nul.CSV"):
+            with self.subTest(typed=typed):
+                done = self.run_windows("dotsmith", "a.txt", typed)
+                self.assertEqual(done.returncode, 64, done.stderr)
+                self.assertIn(('the document of "%s" would be "%s", a device and not a file: name the document '
+                               'with -o' % (typed, typed[:-4] + ".kml")).encode(), done.stderr)
+        done = self.run_windows("dotsmith", "-q", "-o", "NUL", "a.txt")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
 
     def test_help_asked_the_windows_way_and_wildcards_expanded_by_the_program(self):
         # cmd.exe passes "*.txt" on as typed: the program expands a list's
