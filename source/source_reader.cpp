@@ -292,27 +292,29 @@ numbers::SixByteReal SourceReader::readHeight() {
 
 // Every token of the record is read before a composed angle is reported too
 // large, latitude before longitude (and the height after them).
-numbers::SourceRecord SourceReader::readRecordIn(AngleForm form) {
-    if (form == AngleForm::DegreesDecimalMinutes) return readRecordIn<2, false>();
-    return readRecordIn<3, false>();
+void SourceReader::readComposedInto(AngleForm form, numbers::SourceRecord& record) {
+    if (form == AngleForm::DegreesDecimalMinutes)
+        readRecordIn<2, false>(record);
+    else
+        readRecordIn<3, false>(record);
 }
 
 numbers::SourceRecord SourceReader::readRecordWithHeight(AngleForm form) {
     skipSeparators();
     record_ = placeHere();
+    numbers::SourceRecord record;
     switch (form) {
-    case AngleForm::DecimalDegrees: return readRecordIn<1, true>();
-    case AngleForm::DegreesDecimalMinutes: return readRecordIn<2, true>();
-    case AngleForm::DegreesMinutesSeconds: break;
+    case AngleForm::DecimalDegrees: readRecordIn<1, true>(record); break;
+    case AngleForm::DegreesDecimalMinutes: readRecordIn<2, true>(record); break;
+    case AngleForm::DegreesMinutesSeconds: readRecordIn<3, true>(record); break;
     }
-    return readRecordIn<3, true>();
+    return record;
 }
 
 // The height is one more token after the angles, read and stored as an
 // angle's token is; it is never composed.
 template <int perAngle, bool heights>
-numbers::SourceRecord SourceReader::readRecordIn() {
-    numbers::SourceRecord record;
+void SourceReader::readRecordIn(numbers::SourceRecord& record) {
     using Part = std::conditional_t<perAngle == 1, numbers::QuickReal, numbers::QuickDigits>;
     Part quick[2 * perAngle + (heights ? 1 : 0)];
     if (const char* end = recordInBuffer(pos_, record.id, quick)) {
@@ -333,10 +335,12 @@ numbers::SourceRecord SourceReader::readRecordIn() {
                 record.height = numbers::quickCoordinate(quick[2 * perAngle]);
             else
                 record.height = numbers::storeQuickDigits(quick[2 * perAngle]);
+        } else {
+            record.height = numbers::Coordinate();
         }
-        return record;
+        return;
     }
-    return readTokens<perAngle, heights>();
+    record = readTokens<perAngle, heights>();
 }
 
 template <int perAngle, bool heights>

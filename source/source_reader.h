@@ -69,7 +69,10 @@ public:
         numbers::QuickReal quick[2];
         const char* const end = form == AngleForm::DecimalDegrees ? recordInBuffer(pos_, record.id, quick) : nullptr;
         if (end == nullptr) {
-            record = form == AngleForm::DecimalDegrees ? readTokens<1, false>() : readRecordIn(form);
+            if (form == AngleForm::DecimalDegrees)
+                record = readTokens<1, false>();
+            else
+                readComposedInto(form, record);
             return;
         }
         pos_ = end;
@@ -238,8 +241,10 @@ private:
     // from the buffer, or the tokens one by one; for records of degrees and
     // minutes or of degrees, minutes and seconds, in that order.
     template <int perAngle, bool heights>
-    numbers::SourceRecord readRecordIn();
-    numbers::SourceRecord readRecordIn(AngleForm form);
+    void readRecordIn(numbers::SourceRecord& record);
+    // Records of degrees and minutes or of degrees, minutes and seconds,
+    // into the caller's record.
+    void readComposedInto(AngleForm form, numbers::SourceRecord& record);
     // The tokens one by one through their scanners, from the record's start.
     template <int perAngle, bool heights>
     numbers::SourceRecord readTokens();
