@@ -309,10 +309,10 @@ class TransformedBatches final : public source::BeforeWait {
 public:
     // Below this many points the threads and their copies of the
     // transformation do not pay: some 6 ms of the library's work on one
-    // core. Starting three workers costs the list some 0.75 ms even where
-    // each copy is the bare projection (0.01 ms to make, against 0.3 ms
-    // for PROJ's transformation): with 8 batches before them a list of
-    // 5 000 points took 0.5 ms longer.
+    // core. Even where each copy is the bare projection (0.01 ms to make,
+    // against 0.3 ms for PROJ's transformation), with the workers after 8
+    // batches a list of 5 000 points took 0.5 ms longer on four processors:
+    // the threads' start and end cost more than its last 900 points.
     static constexpr std::int32_t kPointsBeforeWorkers = 32 * Batch::kSize;
     // A regular file says sooner whether the list is that long: after this
     // many points, if the bytes still ahead hold at least the rest of
