@@ -192,8 +192,9 @@ NUMBERS_ALWAYS_INLINE Coordinate quickCoordinate(const QuickReal& real) {
     if (real.wholeDigits == 7 && real.whole() >= detail::kWholeBelow) return Coordinate(storeQuickReal(real));
     int leadLength;
     std::uint64_t lead = detail::wholeText(real, leadLength);
-    // A whole part that begins with a digit other than 0 is no zero.
-    if (real.minus && (((real.wholeBytes & 0xFF) - '1' < 9 && real.wholeDigits > 0) || !real.isZero())) {
+    // A whole part that begins with a digit other than 0 is no zero (one of
+    // no digits begins with the point).
+    if (real.minus && ((real.wholeBytes & 0xFF) - '1' < 9 || !real.isZero())) {
         lead = (lead << 8) | '-';
         ++leadLength;
     }

@@ -43,6 +43,14 @@ NUMBERS_ALWAYS_INLINE std::uint64_t valueOfDigits(std::uint64_t chunk, int n) {
     return ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
 }
 
+// The same for n from 0 to 4, as most whole parts of angles are: the pairs
+// and the four on 32 bits, one step fewer.
+NUMBERS_ALWAYS_INLINE std::uint32_t valueOfFewDigits(std::uint64_t chunk, int n) {
+    std::uint32_t v = std::uint32_t(std::uint64_t(std::uint32_t(chunk)) << (32 - 8 * n)) & 0x0F0F0F0FU;
+    v = (v * 2561) >> 8;
+    return ((v & 0x00FF00FFU) * 6553601) >> 16;
+}
+
 // Byte i (0 to 7) of `chunk`.
 NUMBERS_ALWAYS_INLINE unsigned byteOf(std::uint64_t chunk, int i) { return unsigned(chunk >> (8 * i)) & 0xFF; }
 

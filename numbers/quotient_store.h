@@ -52,7 +52,8 @@ NUMBERS_ALWAYS_INLINE SixByteReal storeQuickReal(const QuickReal& real) {
 // The same for a token of seven decimals, the most a short token has: the
 // power of ten known here, its reciprocal and its bits are constants.
 NUMBERS_ALWAYS_INLINE SixByteReal storeSevenDecimals(const QuickReal& real) {
-    const std::uint64_t magnitude = real.whole() * 10'000'000 + valueOfDigits(real.fractionBytes, 7);
+    const std::uint64_t whole = real.wholeDigits <= 4 ? valueOfFewDigits(real.wholeBytes, real.wholeDigits) : real.whole();
+    const std::uint64_t magnitude = whole * 10'000'000 + valueOfDigits(real.fractionBytes, 7);
     if (magnitude == 0) return SixByteReal{};
     return storeQuotient(magnitude, 7, real.minus);
 }

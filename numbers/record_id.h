@@ -22,7 +22,8 @@ public:
     // its digits, the first of them not 0 unless it is the only one.
     NUMBERS_ALWAYS_INLINE static RecordId fromDigits(std::uint64_t chunk, int count) {
         RecordId id;
-        id.bits_ = (chunk & ((std::uint64_t(1) << (8 * count)) - 1)) | (std::uint64_t(count) << 56);
+        const int rest = 64 - 8 * count;  // 8 to 56: the bytes after the digits shifted out and back
+        id.bits_ = ((chunk << rest) >> rest) | (std::uint64_t(count) << 56);
         return id;
     }
 

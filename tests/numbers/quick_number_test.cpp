@@ -43,6 +43,7 @@ TEST(EightDigits, WhereTheDigitsEndAndWhatTheyAreWorth) {
             std::uint64_t value = 0;
             for (int n = 0; n <= std::min(digits, 7); ++n) {
                 ASSERT_EQ(numbers::valueOfDigits(chunk, n), value) << n << " digits, byte " << byte << " at " << at;
+                if (n <= 4) ASSERT_EQ(numbers::valueOfFewDigits(chunk, n), value) << n << " digits, byte " << byte;
                 if (n < digits) value = value * 10 + std::uint64_t(bytes[n] - '0');
             }
             if (at == 8) break;  // all eight digits: the byte does not come in
