@@ -33,6 +33,7 @@
 // (a zero, with or without its minus, stores as zero; any other token of
 // six decimals is at least 10^-6 and keeps its sign).
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -85,7 +86,10 @@ public:
         return stored >= -static_cast<long double>(bound) && stored <= bound;
     }
     long double toLongDouble() const { return value().toLongDouble(); }
-    double toDouble() const { return value().toDouble(); }
+    // The stored value as a double, exactly; for a text, without the
+    // quotient's 64 bits where the double's own quotient decides it
+    // (storedMillionths, below).
+    double toDouble() const;
 
     // Writes the text held: eight bytes and eight, so up to two bytes past
     // its end are written over.
@@ -113,6 +117,42 @@ private:
     std::uint64_t lead_ = 0;      // the packed SixByteReal, or the sign and whole digits
     std::uint64_t decimals_ = 0;  // 0, or the point, six decimals and the lead's length
 };
+
+namespace detail {
+
+// The stored value of a text's millionths m over 10^6 (m below 2^20 * 10^6,
+// so a double's integer), as a double. The store rule takes m / 10^6 rounded
+// once to 64 bits, q64, keeps its 40 leading bits and adds a unit of the
+// 40th where the 41st is set: the result changes only where the value
+// crosses a half unit of the 40th bit, H = (k + 1/2) 2^(e-39) for the
+// leading bit 2^e, which has 41 significant bits and so is a double. The
+// double quotient q53 = m / 1e6 (both exact, one division rounded to the
+// nearest) lies within half its last unit, 2^(e-53), of the value v; q64
+// within 2^(e-64). Where q53 is not such an H, every H is a whole unit of
+// q53 away from it, so v lies on q53's side of each, at least 2^(e-53) from
+// it, and q64 with it: the rule gives the same 40 bits from q53 as from q64,
+// which are q53's rounded at its 41st bit (a carry out of the fraction goes
+// into the exponent, as the rule's does). Where q53 is an H (its 13 bits
+// below the 40th are a one and twelve zeros, one quotient in 8 192), the
+// 64-bit quotient decides.
+inline double storedMillionths(std::uint64_t millionths) {
+    constexpr std::uint64_t kBelowForty = (std::uint64_t(1) << 13) - 1;  // a double's last 13 fraction bits
+    constexpr std::uint64_t kHalfUnit = std::uint64_t(1) << 12;           // the 41st significant bit
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(double(millionths) / 1e6);
+    if ((bits & kBelowForty) == kHalfUnit) return storeQuotient(millionths, 6, false).toDouble();
+    return std::bit_cast<double>((bits + kHalfUnit) & ~kBelowForty);
+}
+
+}  // namespace detail
+
+inline double Coordinate::toDouble() const {
+    if (!holdsText()) return SixByteReal::fromPacked(lead_).toDouble();
+    const std::uint64_t millionths = textMillionths();
+    if (millionths == 0) return 0.0;
+    // The rule rounds the magnitude: the sign goes on after.
+    const double magnitude = detail::storedMillionths(millionths);
+    return textIsNegative() ? -magnitude : magnitude;
+}
 
 namespace detail {
 

@@ -4,7 +4,9 @@
 // the same stored value behind it, and the copy taken exactly where the
 // bound lets it be. Millions of tokens with HEAVY_RANDOM_TESTS.
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -48,6 +50,10 @@ Checked check(const std::string& token) {
     checked.copied = coordinate.holdsText();
     EXPECT_EQ(checked.copied, quick.decimals <= 6 && quick.whole() < (1u << 20)) << token;
     EXPECT_EQ(coordinate.value().packed(), stored.packed()) << token;
+    // The stored value as a double, made from the text's own quotient.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(coordinate.toDouble()),
+              std::bit_cast<std::uint64_t>(static_cast<double>(stored.toLongDouble())))
+        << token;
     // The ranges decided from the digits as from the stored value.
     for (const std::uint32_t bound : {90u, 180u}) {
         const long double value = stored.toLongDouble();
@@ -177,6 +183,29 @@ TEST(CopiedDigits, RandomTokensGiveTheStoredValuesText) {
     // Both ways are taken often.
     EXPECT_GT(copied, cases / 3);
     EXPECT_GT(stored, cases / 20);
+}
+
+// The texts whose double quotient lies on a half unit of the 40th bit,
+// where the 64-bit quotient decides the stored value (one in 8 192): found
+// among random millionths, each held with its neighbours to the stored
+// value the reader's store gives.
+TEST(CopiedDigits, AQuotientOnAHalfUnitGoesTheQuotientsWay) {
+    std::mt19937_64 random(20270104);
+    const long wanted = testing_support::randomCases(200, 20'000);
+    long found = 0;
+    for (long tries = 0; found < wanted && tries < 1'000 * 8'192 * wanted; ++tries) {
+        const std::uint64_t millionths = 1 + random() % 1'048'575'999'999;
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(double(millionths) / 1e6);
+        if ((bits & 0x1FFF) != 0x1000) continue;
+        ++found;
+        for (const std::uint64_t m : {millionths - 1, millionths, millionths + 1}) {
+            char token[32];
+            std::snprintf(token, sizeof token, "%s%llu.%06llu", found % 2 ? "-" : "",
+                          static_cast<unsigned long long>(m / 1'000'000), static_cast<unsigned long long>(m % 1'000'000));
+            EXPECT_TRUE(check(token).copied) << token;
+        }
+    }
+    EXPECT_EQ(found, wanted);
 }
 
 }  // namespace
