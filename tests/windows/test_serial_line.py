@@ -114,6 +114,19 @@ class WindowsSerialLine(TerminalTestCase):
         output, _ = done.communicate(timeout=TIMEOUT)
         self.assertEqual((done.returncode, output.strip()), (0, b"ok: 0 failed"))
 
+    def start_on_line(self, name, mode):
+        # A new line, and the program started on it in either mode, once it
+        # holds the line open.
+        line = SerialLine(self)
+        if mode == "command line":
+            run = self.start_windows("-q", "-o", "out.kml", name)
+        else:
+            run = self.start_windows()
+            run.wait_for("source prompt", timeout=TIMEOUT)
+            walk(run, name, "out.kml", "1")
+        wait_until(line.opened, run.describe, timeout=TIMEOUT)
+        return line, run
+
     def test_a_stop_ends_the_wait_on_a_line_that_sends_nothing(self):
         # The wait ends with the mode's stop: the command line's status and
         # no document; the dialogue's inactive window, and its status once a
@@ -122,14 +135,7 @@ class WindowsSerialLine(TerminalTestCase):
         for name in ("COM1", "AUX"):
             for mode in ("command line", "dialogue"):
                 with self.case(list=name, mode=mode):
-                    line = SerialLine(self)
-                    if mode == "command line":
-                        run = self.start_windows("-q", "-o", "out.kml", name)
-                    else:
-                        run = self.start_windows()
-                        run.wait_for("source prompt", timeout=TIMEOUT)
-                        walk(run, name, "out.kml", "1")
-                    wait_until(line.opened, run.describe, timeout=TIMEOUT)
+                    line, run = self.start_on_line(name, mode)
                     self.assertTrue(run.still_running_after(0.3), "ended with nothing sent\n" + run.describe())
                     run.press("C-c")
                     if mode == "dialogue":
@@ -151,14 +157,7 @@ class WindowsSerialLine(TerminalTestCase):
         for name in ("COM1", "AUX"):
             for mode in ("command line", "dialogue"):
                 with self.case(list=name, mode=mode):
-                    line = SerialLine(self)
-                    if mode == "command line":
-                        run = self.start_windows("-q", "-o", "out.kml", name)
-                    else:
-                        run = self.start_windows()
-                        run.wait_for("source prompt", timeout=TIMEOUT)
-                        walk(run, name, "out.kml", "1")
-                    wait_until(line.opened, run.describe, timeout=TIMEOUT)
+                    line, run = self.start_on_line(name, mode)
                     line.send(content + CTRL_Z)
                     if mode == "dialogue":
                         run.wait_for("last wait", timeout=TIMEOUT)
