@@ -79,6 +79,8 @@ private:
         std::size_t size = 0;
     };
     static PaddedText padded(const std::string& text);
+    // writeRecord for every record: settings, ids and coordinates of every kind.
+    void writeAnyRecord(TextOutput& result, const numbers::SourceRecord& record) const;
     // The placemark's Point and its end, formed in place in a record's room.
     char* putPoint(char* p, const numbers::SourceRecord& record) const;
 
@@ -105,6 +107,9 @@ public:
     void writeFooter(TextOutput& result) const override;
 
 private:
+    // writeRecord for every record: heights and coordinates of every kind.
+    void writeAnyRecord(TextOutput& result, const numbers::SourceRecord& record) const;
+
     std::string documentHead_;   // the document's name and the line's style
     std::string placemarkHead_;  // the placemark's name and style, the altitude mode
     bool heights_ = false;

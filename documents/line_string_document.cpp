@@ -40,8 +40,22 @@ void LineStringDocument::writeHeader(TextOutput& result) const {
 }
 
 // One vertex per line, longitude first, the height after them when given,
-// formed in place and handed over at once.
+// formed in place and handed over at once. The usual vertex, without a
+// height and of the usual coordinates, is formed without a call (nothing
+// saved, nothing restored); any other, or one near the batch's end or on a
+// terminal, is formed again from its start by writeAnyRecord: nothing
+// formed counts before the commit.
 void LineStringDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
+    if (!result.hasRoomInBatch(kRecordTextCapacity) || heights_) return writeAnyRecord(result, record);
+    char* p = numbers::formatSixDecimalsInline(result.next(), record.lon);
+    if (p == nullptr) return writeAnyRecord(result, record);
+    *p++ = ',';
+    p = numbers::formatSixDecimalsInline(p, record.lat);
+    if (p == nullptr) return writeAnyRecord(result, record);
+    result.commitInBatch(appendLiteral(p, "\r\n"));
+}
+
+void LineStringDocument::writeAnyRecord(TextOutput& result, const numbers::SourceRecord& record) const {
     char* p = numbers::formatSixDecimals(result.reserve(kRecordTextCapacity), record.lon);
     *p++ = ',';
     p = numbers::formatSixDecimals(p, record.lat);

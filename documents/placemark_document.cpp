@@ -77,14 +77,35 @@ inline char* PlacemarkDocument::putPoint(char* p, const numbers::SourceRecord& r
 
 // The record's eight lines are formed in place in the result and handed over
 // at once: the bytes are those of the lines written one by one. The plain
-// placemark, the usual one, keeps its literals whole.
+// placemark, the usual one, with an id of its digits and the usual
+// coordinates, is formed without a call (nothing saved, nothing restored);
+// any other record, or one near the batch's end or on a terminal, is formed
+// again from its start by writeAnyRecord: nothing formed counts before the
+// commit.
 void PlacemarkDocument::writeRecord(TextOutput& result, const numbers::SourceRecord& record) const {
+    // Held in a register: not read again after the first store.
+    const numbers::RecordId id = record.id;
+    if (!result.hasRoomInBatch(kRecordTextCapacity) || !plain_ || !id.holdsText())
+        return writeAnyRecord(result, record);
+    char* p = appendLiteral(result.next(), "<Placemark>\r\n<name>");
+    p = id.copyText(p);
+    p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
+    // Longitude first, then latitude; the altitude is ground level.
+    p = numbers::formatSixDecimalsInline(p, record.lon);
+    if (p == nullptr) return writeAnyRecord(result, record);
+    *p++ = ',';
+    p = numbers::formatSixDecimalsInline(p, record.lat);
+    if (p == nullptr) return writeAnyRecord(result, record);
+    p = appendLiteral(p, ",0\r\n</coordinates>\r\n</Point>\r\n</Placemark>\r\n\r\n");
+    result.commitInBatch(p);
+}
+
+void PlacemarkDocument::writeAnyRecord(TextOutput& result, const numbers::SourceRecord& record) const {
     char* p = result.reserve(kRecordTextCapacity);
     p = appendLiteral(p, "<Placemark>\r\n<name>");
     p = numbers::formatInteger(p, record.id);
     if (plain_) {
         p = appendLiteral(p, "</name>\r\n<Point>\r\n<coordinates>");
-        // Longitude first, then latitude; the altitude is ground level.
         p = numbers::formatSixDecimals(p, record.lon);
         *p++ = ',';
         p = numbers::formatSixDecimals(p, record.lat);

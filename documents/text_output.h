@@ -83,6 +83,15 @@ public:
         if (immediate_) sendAtOnce();
     }
 
+    // Whether reserve(most) has its room in the batch being filled and the
+    // bytes need not go out at once: false near a batch's end and on a
+    // terminal (no room at all), where reserve and commit do. Then next()
+    // is that room and commitInBatch takes what was formed in it, nothing
+    // called on the way, so that a record's writer taking it stays a leaf.
+    bool hasRoomInBatch(std::size_t most) const { return filled_ + most <= room_; }
+    char* next() { return buffer_.get() + filled_; }
+    void commitInBatch(const char* end) { filled_ = std::size_t(end - buffer_.get()); }
+
     // Writes out the whole blocks not yet written; the partial block stays.
     // A stop calls this before it unwinds further, so that a failure to write
     // them is reported as what stopped the run: a writer of single blocks

@@ -110,6 +110,38 @@ char* detail::putLargeUnits(char* out, std::uint64_t units) {
     return writeDigits(out, fraction, 6);
 }
 
+// The general case of formatSixDecimals: zero and magnitudes from 2^36 take
+// formatFixed; below 2^36 the value is m / 2^s with a 40-bit m, so value *
+// 10^6 is m * 10^6 (below 2^60) shifted right by s, the first bit shifted
+// out deciding the rounding, a half away from zero.
+char* detail::formatOtherSixDecimals(char* out, numbers::SixByteReal value) {
+    // Zero (exponent byte 0) and magnitudes from 2^36 (byte 165 on): one
+    // comparison for both.
+    const unsigned exponentByte = unsigned(value.packed() & 0xFF);
+    if (exponentByte - 1 >= 164) return formatFixed(out, value, 6);
+    const int s = 39 - (int(exponentByte) - 129);  // at least 4
+    std::uint64_t units = 0;  // value * 10^6, rounded
+    // From 61 binary places on, value * 10^6 is below a half.
+    if (s <= 60) {
+        const std::uint64_t scaled = value.significand() * 1'000'000;
+        units = ((scaled >> (s - 1)) + 1) >> 1;
+    }
+    *out = '-';
+    out += value.isNegative();
+    if (units >= kFixedPointLimit) return putLargeUnits(out, units);
+    const std::uint32_t u = std::uint32_t(units);
+    const std::uint32_t whole = u / 1'000'000;
+    const std::uint32_t millionths = u - whole * 1'000'000;
+    const std::uint32_t thousandths = millionths / 1000;
+    const std::array<char, 4>& wholeText = kWholeTexts[whole];
+    std::memcpy(out, wholeText.data(), 4);
+    out += wholeText[3];
+    *out++ = '.';
+    std::memcpy(out, kThreeDigits[thousandths].data(), 4);
+    std::memcpy(out + 3, kThreeDigits[millionths - thousandths * 1000].data(), 4);
+    return out + 6;
+}
+
 char* detail::formatOtherInteger(char* out, std::int32_t value) {
     // Work on the magnitude as unsigned so that -2^31 needs no special case.
     std::uint32_t magnitude = static_cast<std::uint32_t>(value);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numbers/always_inline.h"
 #include "numbers/coordinate.h"
 #include "numbers/record_id.h"
 #include "numbers/six_byte_real.h"
@@ -78,41 +79,59 @@ char* formatOtherInteger(char* out, std::int32_t value);
 
 }  // namespace detail
 
-// formatFixed(out, value, 6), the documents' text, worked out on integers
-// for magnitudes below 2^36 (about 6.9 * 10^10), which every angle has: the
-// value is m / 2^s with a 40-bit m, so value * 10^6 is m * 10^6 (below 2^60)
-// shifted right by s, and the first bit shifted out decides the rounding, a
-// half away from zero. Below 10^11 that is exactly formatFixed's text.
-inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
-    // Zero (exponent byte 0) and magnitudes from 2^36 (byte 165 on) take
-    // the general text: one comparison for both.
-    const unsigned exponentByte = unsigned(value.packed() & 0xFF);
-    if (exponentByte - 1 >= 164) return formatFixed(out, value, 6);
-    const int s = 39 - (int(exponentByte) - 129);  // at least 4
-    std::uint64_t units = 0;  // value * 10^6, rounded
-    // From 61 binary places on, value * 10^6 is below a half.
-    if (s <= 60) {
-        // The first bit shifted out added: one shift less, then halved.
-        const std::uint64_t scaled = value.significand() * 1'000'000;
-        units = ((scaled >> (s - 1)) + 1) >> 1;
-    }
+namespace detail {
+
+// The exponent bytes whose values' six-decimal text is made inline: from
+// 2^-21 (byte 108; below it value * 10^6 is under a half, the text zero)
+// to below 2^9 (byte 137; value * 10^6 then stays below 512 * 10^6, short
+// of the 10^9 from which putLargeUnits takes over). Every angle in degrees
+// or minutes of a degree but the smallest lies there.
+inline constexpr unsigned kInlineLowestByte = 108;
+inline constexpr unsigned kInlineHighestByte = 137;
+
+// formatSixDecimals for the exponent bytes outside the inline range.
+char* formatOtherSixDecimals(char* out, numbers::SixByteReal value);
+
+// The text of a value whose exponent byte lies in the inline range: the
+// value is m / 2^s with a 40-bit m and s = 168 - byte (31 to 60), so value *
+// 10^6 is m * 10^6 (below 2^60) shifted right by s, and the first bit
+// shifted out decides the rounding, a half away from zero.
+NUMBERS_ALWAYS_INLINE char* putInlineSixDecimals(char* out, std::uint64_t packed) {
+    const int s = 168 - int(packed & 0xFF);
+    // The 39 fraction bits under the leading one (the value is not zero).
+    const std::uint64_t significand = ((packed << 17) >> 25) | (std::uint64_t(1) << 39);
+    // The first bit shifted out added: one shift less, then halved.
+    const std::uint32_t units = std::uint32_t((((significand * 1'000'000) >> (s - 1)) + 1) >> 1);
     *out = '-';
-    out += value.isNegative();
-    if (units >= detail::kFixedPointLimit) return detail::putLargeUnits(out, units);
-    // Below 10^9: the whole part, then the millionths as two groups of three
-    // digits, each from the tables four bytes at a time (the divisions by
-    // constants are multiplications).
-    const std::uint32_t u = std::uint32_t(units);
-    const std::uint32_t whole = u / 1'000'000;
-    const std::uint32_t millionths = u - whole * 1'000'000;
+    out += (packed >> 47) & 1;
+    // The whole part, then the millionths as two groups of three digits,
+    // each from the tables four bytes at a time (the divisions by constants
+    // are multiplications).
+    const std::uint32_t whole = units / 1'000'000;
+    const std::uint32_t millionths = units - whole * 1'000'000;
     const std::uint32_t thousandths = millionths / 1000;
-    const std::array<char, 4>& wholeText = detail::kWholeTexts[whole];
+    const std::array<char, 4>& wholeText = kWholeTexts[whole];
     std::memcpy(out, wholeText.data(), 4);
     out += wholeText[3];
     *out++ = '.';
-    std::memcpy(out, detail::kThreeDigits[thousandths].data(), 4);
-    std::memcpy(out + 3, detail::kThreeDigits[millionths - thousandths * 1000].data(), 4);
+    std::memcpy(out, kThreeDigits[thousandths].data(), 4);
+    std::memcpy(out + 3, kThreeDigits[millionths - thousandths * 1000].data(), 4);
     return out + 6;
+}
+
+NUMBERS_ALWAYS_INLINE bool inInlineRange(std::uint64_t packed) {
+    return unsigned(packed & 0xFF) - kInlineLowestByte <= kInlineHighestByte - kInlineLowestByte;
+}
+
+}  // namespace detail
+
+// formatFixed(out, value, 6), the documents' text, worked out on integers
+// for magnitudes below 2^36 (about 6.9 * 10^10), which every angle has; below
+// 10^11 that is exactly formatFixed's text. The usual angles inline, the rest
+// (zero, the smallest, from 512 on) out of line.
+inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
+    if (!detail::inInlineRange(value.packed())) return detail::formatOtherSixDecimals(out, value);
+    return detail::putInlineSixDecimals(out, value.packed());
 }
 
 // A coordinate's six-decimal text: the token's own digits where it holds
@@ -121,6 +140,16 @@ inline char* formatSixDecimals(char* out, numbers::SixByteReal value) {
 NUMBERS_ALWAYS_INLINE char* formatSixDecimals(char* out, const numbers::Coordinate& value) {
     if (value.holdsText()) return value.copyText(out);
     return formatSixDecimals(out, value.value());
+}
+
+// formatSixDecimals where it is made without a call: a text held, or a
+// stored value in the inline range; null for any other, for the caller to
+// form its record again by the general texts.
+NUMBERS_ALWAYS_INLINE char* formatSixDecimalsInline(char* out, const numbers::Coordinate& value) {
+    if (value.holdsText()) return value.copyText(out);
+    const std::uint64_t packed = value.value().packed();
+    if (!detail::inInlineRange(packed)) return nullptr;
+    return detail::putInlineSixDecimals(out, packed);
 }
 
 // A record's id: the token's own digits where it holds them, else the text

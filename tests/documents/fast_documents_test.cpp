@@ -47,13 +47,13 @@ std::string randomList(std::mt19937_64& random, int records) {
     return text;
 }
 
-std::string documentOf(const std::string& list, source::AngleForm form, std::size_t piece) {
+std::string documentOf(const std::string& list, source::AngleForm form, std::size_t piece,
+                       const documents::DocumentWriter& document) {
     source::SourceReader reader;
     testing_support::openText(reader, list, piece);
     output_support::SinkLog log;
     documents::TextOutput result;
     result.createOn(std::make_unique<output_support::RecordingSink>(log, false));
-    const documents::PlacemarkDocument document;
     document.writeHeader(result);
     while (!reader.atEndOfRecords()) document.writeRecord(result, reader.readRecord(form));
     document.writeFooter(result);
@@ -61,8 +61,9 @@ std::string documentOf(const std::string& list, source::AngleForm form, std::siz
     return log.all();
 }
 
-// The placemark lines written one by one, with the step-by-step digits.
-std::string plainDocumentOf(const std::string& list, source::AngleForm form) {
+// The placemark lines (or the line string's vertices) written one by one,
+// with the step-by-step digits.
+std::string plainDocumentOf(const std::string& list, source::AngleForm form, bool line) {
     source::SourceReader reader;
     testing_support::openText(reader, list, 1);  // every byte through the slow path
     std::vector<testing_support::PointTexts> points;
@@ -73,7 +74,7 @@ std::string plainDocumentOf(const std::string& list, source::AngleForm form) {
                           std::string(number, testing_support::referenceFormatFixed(number, r.lon.value(), 6)),
                           std::string(number, testing_support::referenceFormatFixed(number, r.lat.value(), 6))});
     }
-    return testing_support::placemarkDocument(points);
+    return line ? testing_support::lineStringDocument(points) : testing_support::placemarkDocument(points);
 }
 
 TEST(FastPaths, DocumentsEqualThePlainRulesOnALargeRandomList) {
@@ -81,9 +82,16 @@ TEST(FastPaths, DocumentsEqualThePlainRulesOnALargeRandomList) {
     const std::string list = randomList(random, 60000);  // several read blocks
     for (auto form : {source::AngleForm::DecimalDegrees, source::AngleForm::DegreesDecimalMinutes,
                       source::AngleForm::DegreesMinutesSeconds}) {
-        const std::string plain = plainDocumentOf(list, form);
-        EXPECT_EQ(documentOf(list, form, std::size_t(1) << 20), plain);
-        EXPECT_EQ(documentOf(list, form, 4093), plain);  // pieces that cut tokens anywhere
+        const documents::PlacemarkDocument points;
+        const documents::LineStringDocument line;
+        for (const bool isLine : {false, true}) {
+            const documents::DocumentWriter& document = isLine ? static_cast<const documents::DocumentWriter&>(line)
+                                                               : points;
+            const std::string plain = plainDocumentOf(list, form, isLine);
+            EXPECT_EQ(documentOf(list, form, std::size_t(1) << 20, document), plain) << "line " << isLine;
+            // Pieces that cut tokens anywhere.
+            EXPECT_EQ(documentOf(list, form, 4093, document), plain) << "line " << isLine;
+        }
     }
 }
 

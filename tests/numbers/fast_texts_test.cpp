@@ -45,7 +45,7 @@ TEST(FastPaths, FixedTextsEqualTheStepByStepDigits) {
 // The documents' six decimals on integers, against the step-by-step digits:
 // every exponent, most of all those of angles and the edges of the integer
 // shortcut (2^36, where it hands over, and 61 binary places, below which a
-// value rounds to zero), with the bits just around a half of the last
+// value rounds to zero) and of its inline part (2^9), with the bits just around a half of the last
 // decimal set on purpose.
 TEST(FastPaths, SixDecimalTextsEqualTheStepByStepDigits) {
     std::mt19937_64 random(20261223);
@@ -55,10 +55,11 @@ TEST(FastPaths, SixDecimalTextsEqualTheStepByStepDigits) {
     for (long i = 0; i < cases; ++i) {
         std::uint64_t packed = random();
         int exponentByte;
-        switch (i % 4) {
+        switch (i % 5) {
         case 0: exponentByte = int(packed >> 56); break;                             // anywhere
         case 1: exponentByte = 129 + int(random() % 9);  break;                      // 1 to 511
         case 2: exponentByte = 129 + 36 + int(random() % 5) - 2; break;              // around 2^36
+        case 3: exponentByte = 129 + 9 + int(random() % 4) - 2; break;               // around 2^9
         default: exponentByte = 129 + 39 - 61 + int(random() % 5) - 2; break;        // around 2^-22
         }
         packed = (packed & ~std::uint64_t(0xFF)) | std::uint64_t(exponentByte);
@@ -73,6 +74,9 @@ TEST(FastPaths, SixDecimalTextsEqualTheStepByStepDigits) {
         const std::string a(fast, numbers::formatSixDecimals(fast, v));
         const std::string b(plain, testing_support::referenceFormatFixed(plain, v, 6));
         ASSERT_EQ(a, b) << "packed 0x" << std::hex << v.packed();
+        // The inline text, where it is made without a call, is the same.
+        const char* const inlineEnd = numbers::formatSixDecimalsInline(fast, numbers::Coordinate(v));
+        if (inlineEnd != nullptr) ASSERT_EQ(std::string(fast, std::size_t(inlineEnd - fast)), b) << "packed 0x" << std::hex << v.packed();
     }
 }
 
