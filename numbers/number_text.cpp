@@ -133,12 +133,12 @@ char* detail::formatOtherSixDecimals(char* out, numbers::SixByteReal value) {
     const std::uint32_t whole = u / 1'000'000;
     const std::uint32_t millionths = u - whole * 1'000'000;
     const std::uint32_t thousandths = millionths / 1000;
-    const std::array<char, 4>& wholeText = kWholeTexts[whole];
+    const std::array<char, 4>& wholeText = kDigitTexts[whole].whole;
     std::memcpy(out, wholeText.data(), 4);
     out += wholeText[3];
     *out++ = '.';
-    std::memcpy(out, kThreeDigits[thousandths].data(), 4);
-    std::memcpy(out + 3, kThreeDigits[millionths - thousandths * 1000].data(), 4);
+    std::memcpy(out, kDigitTexts[thousandths].three.data(), 4);
+    std::memcpy(out + 3, kDigitTexts[millionths - thousandths * 1000].three.data(), 4);
     return out + 6;
 }
 

@@ -46,27 +46,25 @@ inline char* putPair(char* out, std::uint32_t pair) {
 
 inline constexpr std::uint64_t kFixedPointLimit = 1'000'000'000;  // units from here on: putLargeUnits
 
-// The whole parts 0 to 999 as text, each four bytes: the digits, then the
-// count of digits in the last byte. They are copied four bytes at a time;
-// what follows the digits is written over by the point and the decimals.
-inline constexpr auto kWholeTexts = [] {
-    std::array<std::array<char, 4>, 1000> texts{};
+// The numbers 0 to 999 as texts, each in four bytes, so that they go four
+// bytes at a time: `whole` without leading zeros, the count of its digits in
+// its last byte (what follows the digits is written over by what comes
+// next), and `three` as exactly three digits, leading zeros included (the
+// last byte unused). Side by side in one table, so that one address serves
+// both.
+struct DigitTexts {
+    std::array<char, 4> whole;
+    std::array<char, 4> three;
+};
+inline constexpr auto kDigitTexts = [] {
+    std::array<DigitTexts, 1000> texts{};
     for (int i = 0; i < 1000; ++i) {
         const int length = i < 10 ? 1 : i < 100 ? 2 : 3;
-        for (int k = length - 1, v = i; k >= 0; --k, v /= 10) texts[i][k] = char('0' + v % 10);
-        texts[i][3] = char(length);
-    }
-    return texts;
-}();
-
-// The numbers 0 to 999 as exactly three digits, leading zeros included, each
-// in four bytes (the last unused), so that they too go four bytes at a time.
-inline constexpr auto kThreeDigits = [] {
-    std::array<std::array<char, 4>, 1000> texts{};
-    for (int i = 0; i < 1000; ++i) {
-        texts[i][0] = char('0' + i / 100);
-        texts[i][1] = char('0' + i / 10 % 10);
-        texts[i][2] = char('0' + i % 10);
+        for (int k = length - 1, v = i; k >= 0; --k, v /= 10) texts[i].whole[k] = char('0' + v % 10);
+        texts[i].whole[3] = char(length);
+        texts[i].three[0] = char('0' + i / 100);
+        texts[i].three[1] = char('0' + i / 10 % 10);
+        texts[i].three[2] = char('0' + i % 10);
     }
     return texts;
 }();
@@ -101,21 +99,23 @@ NUMBERS_ALWAYS_INLINE char* putInlineSixDecimals(char* out, std::uint64_t packed
     // The 39 fraction bits under the leading one (the value is not zero).
     const std::uint64_t significand = ((packed << 17) >> 25) | (std::uint64_t(1) << 39);
     // The first bit shifted out added: one shift less, then halved.
-    const std::uint32_t units = std::uint32_t((((significand * 1'000'000) >> (s - 1)) + 1) >> 1);
+    const std::uint64_t units = (((significand * 1'000'000) >> (s - 1)) + 1) >> 1;
+    // The sign is the top one of the 48 bits.
     *out = '-';
-    out += (packed >> 47) & 1;
+    out += packed >> 47;
     // The whole part, then the millionths as two groups of three digits,
-    // each from the tables four bytes at a time (the divisions by constants
-    // are multiplications).
-    const std::uint32_t whole = units / 1'000'000;
-    const std::uint32_t millionths = units - whole * 1'000'000;
-    const std::uint32_t thousandths = millionths / 1000;
-    const std::array<char, 4>& wholeText = kWholeTexts[whole];
+    // each from the tables four bytes at a time. units / 10^6 on the 64 bits
+    // at once: 1 125 899 907 is 2^50 / 10^6 rounded up, exact for every
+    // dividend below 2^32 (units stay below 512 * 10^6).
+    const std::uint64_t whole = (units * 1'125'899'907) >> 50;
+    const std::uint64_t millionths = units - whole * 1'000'000;
+    const std::uint64_t thousandths = (millionths * 274'877'907) >> 38;  // 2^38 / 1000 rounded up, exact below 2^32
+    const std::array<char, 4>& wholeText = kDigitTexts[whole].whole;
     std::memcpy(out, wholeText.data(), 4);
     out += wholeText[3];
     *out++ = '.';
-    std::memcpy(out, kThreeDigits[thousandths].data(), 4);
-    std::memcpy(out + 3, kThreeDigits[millionths - thousandths * 1000].data(), 4);
+    std::memcpy(out, kDigitTexts[thousandths].three.data(), 4);
+    std::memcpy(out + 3, kDigitTexts[millionths - thousandths * 1000].three.data(), 4);
     return out + 6;
 }
 
@@ -165,23 +165,23 @@ inline char* formatInteger(char* out, std::int32_t value) {
     if (value < 0 || value >= 1'000'000'000) return detail::formatOtherInteger(out, value);
     const std::uint32_t v = std::uint32_t(value);
     if (v < 1000) {
-        std::memcpy(out, detail::kWholeTexts[v].data(), 4);
-        return out + detail::kWholeTexts[v][3];
+        std::memcpy(out, detail::kDigitTexts[v].whole.data(), 4);
+        return out + detail::kDigitTexts[v].whole[3];
     }
     if (v < 1'000'000) {
         const std::uint32_t high = v / 1000;
-        std::memcpy(out, detail::kWholeTexts[high].data(), 4);
-        out += detail::kWholeTexts[high][3];
-        std::memcpy(out, detail::kThreeDigits[v - high * 1000].data(), 4);
+        std::memcpy(out, detail::kDigitTexts[high].whole.data(), 4);
+        out += detail::kDigitTexts[high].whole[3];
+        std::memcpy(out, detail::kDigitTexts[v - high * 1000].three.data(), 4);
         return out + 3;
     }
     const std::uint32_t high = v / 1'000'000;
     const std::uint32_t rest = v - high * 1'000'000;
     const std::uint32_t middle = rest / 1000;
-    std::memcpy(out, detail::kWholeTexts[high].data(), 4);
-    out += detail::kWholeTexts[high][3];
-    std::memcpy(out, detail::kThreeDigits[middle].data(), 4);
-    std::memcpy(out + 3, detail::kThreeDigits[rest - middle * 1000].data(), 4);
+    std::memcpy(out, detail::kDigitTexts[high].whole.data(), 4);
+    out += detail::kDigitTexts[high].whole[3];
+    std::memcpy(out, detail::kDigitTexts[middle].three.data(), 4);
+    std::memcpy(out + 3, detail::kDigitTexts[rest - middle * 1000].three.data(), 4);
     return out + 6;
 }
 
