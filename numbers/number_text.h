@@ -96,8 +96,9 @@ char* formatOtherSixDecimals(char* out, numbers::SixByteReal value);
 // shifted out decides the rounding, a half away from zero.
 NUMBERS_ALWAYS_INLINE char* putInlineSixDecimals(char* out, std::uint64_t packed) {
     const int s = 168 - int(packed & 0xFF);
-    // The 39 fraction bits under the leading one (the value is not zero).
-    const std::uint64_t significand = ((packed << 17) >> 25) | (std::uint64_t(1) << 39);
+    // The 39 fraction bits under the leading one (the value is not zero),
+    // which takes the sign's place just above them.
+    const std::uint64_t significand = (packed >> 8) | (std::uint64_t(1) << 39);
     // The first bit shifted out added: one shift less, then halved.
     const std::uint64_t units = (((significand * 1'000'000) >> (s - 1)) + 1) >> 1;
     // The sign is the top one of the 48 bits.
