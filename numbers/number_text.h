@@ -111,9 +111,12 @@ NUMBERS_ALWAYS_INLINE char* putInlineSixDecimals(char* out, std::uint64_t packed
     const std::uint64_t whole = (units * 1'125'899'907) >> 50;
     const std::uint64_t millionths = units - whole * 1'000'000;
     const std::uint64_t thousandths = (millionths * 274'877'907) >> 38;  // 2^38 / 1000 rounded up, exact below 2^32
-    const std::array<char, 4>& wholeText = kDigitTexts[whole].whole;
-    std::memcpy(out, wholeText.data(), 4);
-    out += wholeText[3];
+    // The whole text as one word, its count of digits in the top byte (the
+    // last in memory: the words here are little-endian, as the tokens are).
+    std::uint32_t wholeText;
+    std::memcpy(&wholeText, kDigitTexts[whole].whole.data(), 4);
+    std::memcpy(out, &wholeText, 4);
+    out += wholeText >> 24;
     *out++ = '.';
     std::memcpy(out, kDigitTexts[thousandths].three.data(), 4);
     std::memcpy(out + 3, kDigitTexts[millionths - thousandths * 1000].three.data(), 4);
