@@ -151,6 +151,7 @@ class Clashes(CommandLineTestCase):
         done = self.run_program("dotsmith", "q.txt", "q.kml", env=support.plain_environment(LC_ALL=support.BULGARIAN))
         self.assertEqual(done.returncode, 64)
         self.assertIn("документът на „q.txt“ е списъкът „q.kml“", done.stderr.decode())
+        self.write_file("dev.txt", good)
         os.symlink("/dev/null", self.path("dev.kml"))
         done = self.run_program("dotsmith", "dev.txt", env=support.plain_environment(LC_ALL=support.BULGARIAN))
         self.assertEqual(done.returncode, 64)
