@@ -168,40 +168,51 @@ static BOOL CALLBACK listButtons(HWND control, LPARAM context) {
     return TRUE;
 }
 
+/* A `size` x `size` picture in memory, 32 bits a pixel, drawn on through
+ * `memory` and read back from `bits`. */
+typedef struct {
+    HDC screen, memory;
+    HBITMAP bitmap;
+    HGDIOBJ before;
+    void* bits;
+    int size;
+} Canvas;
+
+static void openCanvas(Canvas* canvas, int size) {
+    BITMAPINFO format = {{sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB}};
+    canvas->size = size;
+    canvas->screen = GetDC(NULL);
+    canvas->memory = CreateCompatibleDC(canvas->screen);
+    canvas->bits = NULL;
+    canvas->bitmap = CreateDIBSection(canvas->memory, &format, DIB_RGB_COLORS, &canvas->bits, NULL, 0);
+    canvas->before = SelectObject(canvas->memory, canvas->bitmap);
+}
+
+static void closeCanvas(Canvas* canvas, DWORD* pixels) {
+    GdiFlush();
+    memcpy(pixels, canvas->bits, (size_t)canvas->size * canvas->size * 4);
+    SelectObject(canvas->memory, canvas->before);
+    DeleteObject(canvas->bitmap);
+    DeleteDC(canvas->memory);
+    ReleaseDC(NULL, canvas->screen);
+}
+
 /* The pixels of `size` x `size` at `left`, `top` of the screen, or of a
  * system icon drawn over `background` as a static control draws it. */
 static int grab(HDC from, int left, int top, int size, DWORD* pixels) {
-    HDC screen = GetDC(NULL);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO format = {{sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB}};
-    void* bits = NULL;
-    HBITMAP bitmap = CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ before = SelectObject(memory, bitmap);
-    const BOOL copied = BitBlt(memory, 0, 0, size, size, from ? from : screen, left, top, SRCCOPY);
-    GdiFlush();
-    memcpy(pixels, bits, (size_t)size * size * 4);
-    SelectObject(memory, before);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(NULL, screen);
+    Canvas canvas;
+    openCanvas(&canvas, size);
+    const BOOL copied = BitBlt(canvas.memory, 0, 0, size, size, from ? from : canvas.screen, left, top, SRCCOPY);
+    closeCanvas(&canvas, pixels);
     return copied;
 }
 
 static void drawIcon(const wchar_t* name, DWORD background, int size, DWORD* pixels) {
-    HDC screen = GetDC(NULL);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO format = {{sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB}};
-    void* bits = NULL;
-    HBITMAP bitmap = CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ before = SelectObject(memory, bitmap);
-    for (int i = 0; i < size * size; ++i) ((DWORD*)bits)[i] = background;
-    DrawIconEx(memory, 0, 0, LoadIconW(NULL, name), 0, 0, 0, NULL, DI_NORMAL);
-    GdiFlush();
-    memcpy(pixels, bits, (size_t)size * size * 4);
-    SelectObject(memory, before);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(NULL, screen);
+    Canvas canvas;
+    openCanvas(&canvas, size);
+    for (int i = 0; i < size * size; ++i) ((DWORD*)canvas.bits)[i] = background;
+    DrawIconEx(canvas.memory, 0, 0, LoadIconW(NULL, name), 0, 0, 0, NULL, DI_NORMAL);
+    closeCanvas(&canvas, pixels);
 }
 
 /* Which of the system's icons the control shows: the one whose drawing
