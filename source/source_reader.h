@@ -50,9 +50,6 @@ public:
 
     // Reads one record in the given form and skips the rest of its line.
     // A missing token (end of data inside the record) stops with 106.
-    // Inline for the common record of decimal degrees, which lies whole in
-    // the buffer and is read straight from it, in the caller's own loop: a
-    // call and its frame would cost as much as the record's tokens.
     numbers::SourceRecord readRecord(AngleForm form) {
         numbers::SourceRecord record;
         readRecordInto(form, record);
